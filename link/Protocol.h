@@ -1,0 +1,52 @@
+// The converter's request/reply commands over the exchange buffer: version, settings
+// read and write, image block read and write.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/ConfigImage.h"
+#include "model/FunctionSettings.h"
+
+class CHidDevice;
+
+using ExchangeBuffer = std::array<std::uint8_t, 64>;
+
+inline constexpr std::uint8_t kCmdVersion = 0x76;        // 'v'
+inline constexpr std::uint8_t kCmdSettingsRead = 0x67;   // 'g'
+inline constexpr std::uint8_t kCmdBlockRead = 0x72;      // 'r'
+inline constexpr std::uint8_t kCmdSettingsWrite = 0x73;  // 's'
+inline constexpr std::uint8_t kCmdBlockWrite = 0x77;     // 'w'
+inline constexpr std::uint8_t kAck = 0xA0;
+inline constexpr std::uint8_t kAckPlaceholder = 0x0A;    // request byte where the ack returns
+
+enum class WriteOutcome { NotSent, Succeeded, Failed };
+
+// Each operation builds its requests in the exchange buffer and sends them through the
+// device. Reads give nothing (std::nullopt / false) when a transfer failed, so that the
+// caller never takes undefined bytes for the converter's.
+class CConverterProtocol {
+public:
+    CConverterProtocol(CHidDevice& device, ExchangeBuffer& buffer) : m_device(device), m_buffer(buffer) {}
+
+    std::optional<std::u16string> ReadVersion();
+    // Reply bytes 2..9: the kept settings byte and record bytes 3..9.
+    std::optional<FunctionSettings::Record> ReadSettings();
+    // Sixteen block reads into image; false at the first failed transfer.
+    bool ReadImage(ConfigImage& image);
+    // record: byte 2 is the kept settings byte, bytes 3..9 the settings.
+    WriteOutcome WriteSettings(const FunctionSettings::Record& record);
+    // Sixteen block writes, then a read-back compared with all 512 bytes.
+    WriteOutcome WriteImage(const ConfigImage& image);
+
+private:
+    bool Exchange(int length);
+
+    CHidDevice& m_device;
+    ExchangeBuffer& m_buffer;
+};
+
+// Widens 8-bit text in the locale's character set; undecodable bytes become U+FFFD.
+std::u16string DecodeLocaleText(const std::uint8_t* bytes, std::size_t length);
