@@ -1,0 +1,25 @@
+// The first tab, "機能設定": keyboard type, judgement time and the option switches.
+#pragma once
+
+#include <cstdint>
+
+#include "pages/PageDialog.h"
+
+class CFunctionPage : public CPageDialog {
+    Q_OBJECT
+public:
+    explicit CFunctionPage(QWidget* parent = nullptr);
+
+    // Takes over record bytes 3, 4, 5, 6 and 9 and sets every control from them.
+    void ShowSettings(std::uint8_t judgementTime, std::uint8_t option1, std::uint8_t option2,
+                      std::uint8_t option3, std::uint8_t keyboardType);
+    // Takes the judgement time back from its edit field. A value outside 5..250 is
+    // refused with a message and false; the page then keeps the value it held.
+    bool SaveData();
+
+    std::uint8_t m_judgementTime = 50;
+    std::uint32_t m_option1 = 0;  // record bits in the low 8 bits
+    std::uint32_t m_option2 = 0;
+    std::uint32_t m_option3 = 0;
+    std::uint8_t m_keyboardType = 2;
+};

@@ -1,0 +1,80 @@
+#include "pages/KeyModifyDlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "pages/DialogUnits.h"
+#include "pages/ModalSeam.h"
+
+CKeyModifyDlg::CKeyModifyDlg(QWidget* parent) : QDialog(parent)
+{
+    QFont font = DialogFont();
+    font.setPointSize(8);
+    setFont(font);
+    const DialogUnits units(font);
+    setWindowTitle(QStringLiteral("キーコード変更"));
+    setObjectName(QStringLiteral("131"));
+    setFixedSize(units.X(113), units.Y(66));
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    PlaceControl(m_ok, 1, units, 32, 45, 50, 14);
+    m_ok->setDefault(true);
+
+    m_cbChoices = new QComboBox(this);
+    m_cbChoices->setEditable(false);
+    // The template height includes the dropped list; the closed box is one line high.
+    PlaceControl(m_cbChoices, 1090, units, 7, 24, 99, 14);
+
+    m_label = new QLabel(QStringLiteral("スタティック"), this);
+    PlaceControl(m_label, 1001, units, 7, 7, 99, 8);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+int CKeyModifyDlg::DoModal()
+{
+    OnInitDialog();
+    return ModalSeam::Exec(*this);
+}
+
+void CKeyModifyDlg::OnInitDialog()
+{
+    m_label->setText(m_strLabel);
+    m_cbChoices->clear();
+    if (!m_pChoiceList)
+        return;
+    // Entries go in by position, so the caller's order is kept exactly.
+    for (const QString* text = m_pChoiceList; !text->isEmpty(); ++text)
+        m_cbChoices->insertItem(m_cbChoices->count(), *text);
+    m_cbChoices->setCurrentIndex(-1);
+    if (!m_strChoice.isEmpty()) {
+        for (int i = 0; i < m_cbChoices->count(); ++i) {
+            if (m_cbChoices->itemText(i).startsWith(m_strChoice, Qt::CaseInsensitive)) {
+                m_cbChoices->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    m_ok->setFocus();
+}
+
+void CKeyModifyDlg::accept()
+{
+    // Confirming takes the label back from its control; a label over 20 characters is
+    // refused and the chooser stays open.
+    m_strLabel = m_label->text();
+    if (m_strLabel.size() > kMaxLabelLength) {
+        ModalSeam::MessageBox(this, QStringLiteral("%1 文字以内で入力してください。").arg(kMaxLabelLength),
+                              windowTitle(), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    QDialog::accept();
+}
+
+void CKeyModifyDlg::done(int result)
+{
+    // However the chooser ends (OK, Enter, Esc or the close box), it hands back the text
+    // that the list shows.
+    m_strChoice = m_cbChoices->currentIndex() >= 0 ? m_cbChoices->currentText() : QString();
+    QDialog::done(result);
+}

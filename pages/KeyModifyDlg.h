@@ -1,0 +1,38 @@
+// The key code chooser: a small modal dialog with a label naming the key and a drop-down
+// list of texts; it hands back the text the list shows when it closes.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class CKeyModifyDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxLabelLength = 20;
+
+    explicit CKeyModifyDlg(QWidget* parent = nullptr);
+
+    QString m_strLabel;                          // shown above the list, at most 20 characters
+    const QString* m_pChoiceList = nullptr;      // borrowed; ends at its first empty text; null: no list
+    QString m_strChoice;                         // in: text to preselect; out: text shown at close
+
+    // Runs the chooser modally; gives QDialog::Accepted or QDialog::Rejected.
+    int DoModal();
+
+    QComboBox* Choices() const { return m_cbChoices; }
+
+protected:
+    void accept() override;
+    void done(int result) override;
+
+private:
+    void OnInitDialog();
+
+    QLabel* m_label;
+    QComboBox* m_cbChoices;
+    QPushButton* m_ok;
+};

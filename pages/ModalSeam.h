@@ -1,0 +1,24 @@
+// Every modal dialog of the program (message boxes, the key code chooser, the About box)
+// runs through Exec, so that the poll and the focus tracking keep running inside its loop
+// and a test can watch and answer each dialog from inside that loop.
+#pragma once
+
+#include <QMessageBox>
+#include <functional>
+
+class QDialog;
+
+namespace ModalSeam {
+
+// Called once the dialog's modal loop runs; it may inspect the dialog and end it.
+using Hook = std::function<void(QDialog&)>;
+void SetHook(Hook hook);
+
+// Runs the dialog modally; gives its result.
+int Exec(QDialog& dialog);
+
+// A message box with the given text, caption, icon and buttons; gives the button chosen.
+QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+
+}  // namespace ModalSeam

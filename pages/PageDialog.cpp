@@ -1,0 +1,51 @@
+#include "pages/PageDialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+CPageDialog::CPageDialog(int firstTrackedId, QWidget* parent)
+    : QWidget(parent), m_units(DialogFont()), m_firstTrackedId(firstTrackedId)
+{
+    setFont(DialogFont());
+    resize(m_units.X(kWidthDlu), m_units.Y(kHeightDlu));
+    setAutoFillBackground(true);
+    hide();
+    // The focus notification stands in for polling the focus: the same walk over the
+    // identifiers decides which control is remembered, and a focus anywhere else leaves the
+    // memory as it was.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+}
+
+CPageDialog::~CPageDialog() = default;
+
+void CPageDialog::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OnOK();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        OnCancel();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CPageDialog::OnFocusChanged(QWidget* now)
+{
+    if (!now)
+        return;
+    for (int id = m_firstTrackedId;; ++id) {
+        QWidget* control = Control(id);
+        if (!control)
+            return;
+        if (control == now || control->isAncestorOf(now)) {
+            m_rememberedControl = id;
+            return;
+        }
+    }
+}

@@ -1,0 +1,42 @@
+// Base of the six settings pages: a child dialog of the main dialog, laid out in dialog
+// units of the dialog font, that ignores Enter and Esc, keeps a change flag, and remembers
+// which of its controls last had the keyboard focus.
+#pragma once
+
+#include <QWidget>
+
+#include "pages/DialogUnits.h"
+
+class CPageDialog : public QWidget {
+    Q_OBJECT
+public:
+    // Pages are 299 x 150 dialog units.
+    static constexpr int kWidthDlu = 299;
+    static constexpr int kHeightDlu = 150;
+
+    // firstTrackedId: the focus walk starts at this control identifier and goes upward
+    // until an identifier has no control.
+    CPageDialog(int firstTrackedId, QWidget* parent);
+    ~CPageDialog() override;
+
+    // Set by the page on a user edit; read and cleared only by the main dialog.
+    bool m_bChanged = false;
+
+    // Identifier of the control that last had the focus, or 0 when none.
+    int RememberedControl() const { return m_rememberedControl; }
+    QWidget* Control(int id) const { return FindControl(this, id); }
+    const DialogUnits& Units() const { return m_units; }
+
+protected:
+    // Enter and Esc inside a page do nothing.
+    virtual void OnOK() {}
+    virtual void OnCancel() {}
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnFocusChanged(QWidget* now);
+
+    DialogUnits m_units;
+    int m_firstTrackedId;
+    int m_rememberedControl = 0;
+};
