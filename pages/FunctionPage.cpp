@@ -1,12 +1,136 @@
 #include "pages/FunctionPage.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
 #include "model/FunctionSettings.h"
+#include "pages/ModalSeam.h"
+#include "pages/UpDownCtrl.h"
+
+const QString CFunctionPage::kJudgementRangeText =
+    QStringLiteral("同時打鍵判定の値 %1 は 5 から 250 の範囲外です。\n"
+                   "5 から 250 までの値を指定してください。");
+const QString CFunctionPage::kJudgementRangeCaption = QStringLiteral("Warning");
+
+namespace {
+
+enum ControlKind { kRadio, kCheck, kEdit, kUpDown, kStatic, kGroup };
+
+struct TemplateItem {
+    int id;  // 0 for static texts and group boxes
+    ControlKind kind;
+    const char* text;
+    int x, y, width, height;
+};
+
+// Template 101, in template order (dialog units).
+const TemplateItem kTemplate[] = {
+    {1002, kRadio, "テンキー無し", 7, 17, 51, 10},
+    {1003, kRadio, "拡張キー無し", 7, 46, 53, 10},
+    {1004, kRadio, "フルキーボード", 7, 75, 54, 10},
+    {1005, kCheck, "親指シフト入力ローマ字出力機能", 77, 17, 109, 10},
+    {1006, kCheck, "ロックモード機能", 81, 35, 59, 10},
+    {1007, kCheck, "センターシフト機能", 149, 35, 66, 10},
+    {1008, kCheck, "[F13]を\u201D全角英数\u201Dにする", 176, 77, 87, 10},
+    {1009, kCheck, "[SHIFT]+[0] -> [@]", 15, 129, 69, 10},
+    {1010, kCheck, "[親指右/左] -> [変換/無変換]", 94, 129, 100, 10},
+    {1017, kEdit, "", 237, 35, 33, 14},
+    {1018, kUpDown, "", 286, 45, 10, 14},
+    {1011, kCheck, "[ = ]", 223, 129, 24, 10},
+    {1012, kCheck, "[000] ", 256, 129, 29, 10},
+    {0, kStatic, "FMT-KB202/A", 15, 28, 44, 9},
+    {0, kStatic, "FMT-KB206", 15, 57, 36, 9},
+    {0, kStatic, "FMT-KB207/", 15, 87, 41, 9},
+    {0, kStatic, "2071", 40, 95, 15, 9},
+    {0, kGroup, "キーボード", 3, 5, 61, 105},
+    {0, kGroup, "機能設定", 68, 5, 228, 105},
+    {0, kGroup, "フルキー機能有効化", 3, 116, 200, 31},
+    {0, kGroup, "テンキー 機能有効化", 209, 116, 87, 31},
+    {0, kStatic, "同時打鍵判定", 231, 24, 42, 8},
+    {1013, kCheck, "[半角/全角]を無効にする", 81, 63, 86, 10},
+    {1014, kCheck, "[英数]を\"半英固定\"にする", 81, 77, 90, 10},
+    {1015, kCheck, "ひらがな/カタカナを無効にする", 176, 63, 97, 10},
+    {0, kGroup, "IME 変更  (Microsoft IME 準拠)", 74, 52, 213, 53},
+    {1016, kCheck, "[無変換]を\"IMEオン\"にする", 81, 91, 90, 10},
+};
+
+FunctionSettings::Options OptionsOf(const CFunctionPage& page)
+{
+    return {static_cast<std::uint8_t>(page.m_option1), static_cast<std::uint8_t>(page.m_option2),
+            static_cast<std::uint8_t>(page.m_option3)};
+}
+
+}  // namespace
 
 CFunctionPage::CFunctionPage(QWidget* parent) : CPageDialog(1002, parent)
 {
     setObjectName(QStringLiteral("101"));
+    CreateControls();
+    m_spin->SetRange32(FunctionSettings::kJudgementMin, FunctionSettings::kJudgementMax);
     using namespace FunctionSettings;
     ShowSettings(kStartJudgementTime, kStartOption1, kStartOption2, kStartOption3, kStartKeyboardType);
+}
+
+void CFunctionPage::CreateControls()
+{
+    const DialogUnits& units = Units();
+    for (const TemplateItem& item : kTemplate) {
+        const QString text = QString::fromUtf8(item.text);
+        QWidget* control = nullptr;
+        switch (item.kind) {
+        case kRadio: {
+            auto* radio = new QRadioButton(text, this);
+            const auto type = static_cast<std::uint8_t>(item.id - 1002);
+            m_radios[type] = radio;
+            connect(radio, &QRadioButton::clicked, this, [this, type] { OnKeyboardType(type); });
+            control = radio;
+            break;
+        }
+        case kCheck: {
+            auto* box = new QCheckBox(text, this);
+            const int id = item.id;
+            connect(box, &QCheckBox::clicked, this, [this, box, id] { OnOptionClicked(box, id); });
+            control = box;
+            break;
+        }
+        case kEdit:
+            m_edit = new QLineEdit(this);
+            m_edit->setReadOnly(true);
+            m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
+            control = m_edit;
+            break;
+        case kUpDown:
+            m_spin = new CUpDownCtrl(this);
+            connect(m_spin, &CUpDownCtrl::DeltaPos, this, [this] { OnSpinDelta(); });
+            control = m_spin;
+            break;
+        case kStatic:
+            control = new QLabel(text, this);
+            break;
+        case kGroup:
+            control = new QGroupBox(text, this);
+            break;
+        }
+        PlaceControl(control, item.id, units, item.x, item.y, item.width, item.height);
+        if (item.kind == kRadio || item.kind == kCheck || item.kind == kStatic) {
+            // A caption that this toolkit draws wider than the template allows gets the
+            // width it needs; the template leaves room to the right of every one of them.
+            if (control->sizeHint().width() > control->width())
+                control->resize(control->sizeHint().width(), control->height());
+        }
+        if (item.kind == kStatic || item.kind == kGroup) {
+            // Frames and labels only show text: they lie under the controls and let every
+            // click through to them.
+            control->setAttribute(Qt::WA_TransparentForMouseEvents);
+            control->lower();
+        }
+        if (item.kind == kUpDown)
+            m_spin->SetBuddy(m_edit);
+    }
 }
 
 void CFunctionPage::ShowSettings(std::uint8_t judgementTime, std::uint8_t option1, std::uint8_t option2,
@@ -17,6 +141,76 @@ void CFunctionPage::ShowSettings(std::uint8_t judgementTime, std::uint8_t option
     m_option2 = option2;
     m_option3 = option3;
     m_keyboardType = keyboardType;
+
+    m_spin->SetPos32(m_judgementTime);
+
+    // A type other than 0, 1 and 2 checks none of the three.
+    for (std::uint8_t type = 0; type < 3; ++type) {
+        QRadioButton* radio = m_radios[type];
+        radio->setAutoExclusive(false);
+        radio->setChecked(type == m_keyboardType);
+        radio->setAutoExclusive(true);
+    }
+
+    const FunctionSettings::Options options = OptionsOf(*this);
+    for (const FunctionSettings::CheckMasks& masks : FunctionSettings::g_checkMasks) {
+        if (auto* box = qobject_cast<QCheckBox*>(Control(masks.control)))
+            box->setChecked(FunctionSettings::IsShownChecked(options, masks));
+    }
+
+    ApplyEnablingRule();
+    m_edit->setText(QString::number(m_judgementTime));
 }
 
-bool CFunctionPage::SaveData() { return true; }
+void CFunctionPage::ApplyEnablingRule()
+{
+    // Decided by the stored romaji output bit, not by the check box.
+    const bool romaji = (m_option3 & FunctionSettings::kRomajiOutputMask) != 0;
+    for (int id : {1006, 1007, 1008, 1013, 1014, 1015, 1016, 1017, 1018})
+        Control(id)->setEnabled(romaji);
+    Control(1010)->setEnabled(!romaji);
+}
+
+void CFunctionPage::OnKeyboardType(std::uint8_t type)
+{
+    // A click on the radio button already checked counts as an edit too.
+    m_keyboardType = type;
+    m_bChanged = true;
+}
+
+void CFunctionPage::OnOptionClicked(QCheckBox* box, int id)
+{
+    const FunctionSettings::CheckMasks* masks = FunctionSettings::MasksFor(id);
+    if (!masks)
+        return;
+    const bool checked = box->checkState() == Qt::Checked;
+    m_bChanged = true;
+    FunctionSettings::Options options = OptionsOf(*this);
+    FunctionSettings::EditBits(options, *masks, checked);
+    m_option1 = options.first;
+    m_option2 = options.second;
+    m_option3 = options.third;
+    if (id == 1005)
+        ApplyEnablingRule();
+}
+
+void CFunctionPage::OnSpinDelta()
+{
+    // The up-down control writes the new number into the edit field itself; the judgement
+    // time is taken from there only by SaveData.
+    m_bChanged = true;
+}
+
+bool CFunctionPage::SaveData()
+{
+    const QString text = m_edit->text();
+    bool isNumber = false;
+    const uint value = text.toUInt(&isNumber);
+    if (!isNumber || value < FunctionSettings::kJudgementMin || value > FunctionSettings::kJudgementMax) {
+        ModalSeam::MessageBox(this, kJudgementRangeText.arg(text), kJudgementRangeCaption, QMessageBox::Warning,
+                              QMessageBox::Ok);
+        return false;
+    }
+    m_judgementTime = static_cast<std::uint8_t>(value);
+    return true;
+}

@@ -5,12 +5,18 @@
 
 #include "pages/PageDialog.h"
 
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class CUpDownCtrl;
+
 class CFunctionPage : public CPageDialog {
     Q_OBJECT
 public:
     explicit CFunctionPage(QWidget* parent = nullptr);
 
     // Takes over record bytes 3, 4, 5, 6 and 9 and sets every control from them.
+    // Leaves the change flag alone.
     void ShowSettings(std::uint8_t judgementTime, std::uint8_t option1, std::uint8_t option2,
                       std::uint8_t option3, std::uint8_t keyboardType);
     // Takes the judgement time back from its edit field. A value outside 5..250 is
@@ -22,4 +28,18 @@ public:
     std::uint32_t m_option2 = 0;
     std::uint32_t m_option3 = 0;
     std::uint8_t m_keyboardType = 2;
+
+    static const QString kJudgementRangeText;  // the message of a rejected judgement time
+    static const QString kJudgementRangeCaption;
+
+private:
+    void CreateControls();
+    void ApplyEnablingRule();
+    void OnKeyboardType(std::uint8_t type);
+    void OnOptionClicked(QCheckBox* box, int id);
+    void OnSpinDelta();
+
+    QRadioButton* m_radios[3] = {};
+    QLineEdit* m_edit = nullptr;      // 1017
+    CUpDownCtrl* m_spin = nullptr;    // 1018
 };
