@@ -8,7 +8,9 @@ QFont DialogFont()
 {
     static const QString family = [] {
         const QStringList families = QFontDatabase::families();
-        for (const char* name : {"MS UI Gothic", "IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "VL Gothic"}) {
+        // "MS UI Gothic" sets kana and Latin letters proportionally; IPAPGothic does the
+        // same, so captions take the width in dialog units that the templates allow them.
+        for (const char* name : {"MS UI Gothic", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "VL Gothic"}) {
             if (families.contains(QString::fromLatin1(name)))
                 return QString::fromLatin1(name);
         }
