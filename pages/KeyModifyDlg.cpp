@@ -20,6 +20,7 @@ CKeyModifyDlg::CKeyModifyDlg(QWidget* parent) : QDialog(parent)
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     PlaceControl(m_ok, 1, units, 32, 45, 50, 14);
     m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &CKeyModifyDlg::accept);
 
     m_cbChoices = new QComboBox(this);
     m_cbChoices->setEditable(false);
@@ -41,6 +42,8 @@ void CKeyModifyDlg::OnInitDialog()
 {
     m_label->setText(m_strLabel);
     m_cbChoices->clear();
+    // The OK button, the first tab stop, has the focus however the list is filled.
+    m_ok->setFocus();
     if (!m_pChoiceList)
         return;
     // Entries go in by position, so the caller's order is kept exactly.
@@ -55,7 +58,6 @@ void CKeyModifyDlg::OnInitDialog()
             }
         }
     }
-    m_ok->setFocus();
 }
 
 void CKeyModifyDlg::accept()
