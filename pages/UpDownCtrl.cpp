@@ -20,6 +20,13 @@ CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent)
     }
     m_up->setArrowType(Qt::UpArrow);
     m_down->setArrowType(Qt::DownArrow);
+    // A press on an arrow gives the focus to the buddy, whose number it steps.
+    for (QToolButton* button : {m_up, m_down}) {
+        connect(button, &QToolButton::pressed, this, [this] {
+            if (m_buddy && m_buddy->isEnabled())
+                m_buddy->setFocus(Qt::MouseFocusReason);
+        });
+    }
     connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
     connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
 }

@@ -428,6 +428,12 @@ void FunctionPageTest::rememberedControl()
         outside->setFocus();  // a focus outside the page leaves the memory alone
         QCOMPARE(page->RememberedControl(), id);
     }
+    // The up-down control hands the focus to its edit field.
+    auto* spin = qobject_cast<CUpDownCtrl*>(page->Control(1018));
+    QCOMPARE(spin->focusPolicy(), Qt::NoFocus);
+    page->Control(1005)->setFocus();
+    QTest::mouseClick(spin->findChildren<QToolButton*>().at(0), Qt::LeftButton);
+    QCOMPARE(page->RememberedControl(), 1017);
     // Static texts and group boxes take no focus and so are never remembered.
     for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (w->objectName().isEmpty())
