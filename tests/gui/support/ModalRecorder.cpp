@@ -1,0 +1,48 @@
+#include "gui/support/ModalRecorder.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <algorithm>
+
+#include "pages/ModalSeam.h"
+
+ModalRecorder::ModalRecorder()
+{
+    ModalSeam::SetHook([this](QDialog& dialog) { Handle(dialog); });
+}
+
+ModalRecorder::~ModalRecorder() { ModalSeam::SetHook(nullptr); }
+
+int ModalRecorder::CountCaption(const QString& caption) const
+{
+    return static_cast<int>(
+        std::count_if(m_boxes.begin(), m_boxes.end(), [&](const RecordedBox& b) { return b.caption == caption; }));
+}
+
+void ModalRecorder::Handle(QDialog& dialog)
+{
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (!box) {
+        if (m_other)
+            m_other(dialog);
+        else
+            dialog.reject();
+        return;
+    }
+    RecordedBox record;
+    record.caption = box->windowTitle();
+    record.text = box->text();
+    record.icon = box->icon();
+    record.buttons = box->standardButtons();
+    if (!m_answers.empty()) {
+        record.answer = m_answers.front();
+        m_answers.pop_front();
+    } else {
+        record.answer = record.buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+    }
+    m_boxes.push_back(record);
+    if (QAbstractButton* button = box->button(record.answer))
+        button->click();
+    else
+        box->done(record.answer);
+}

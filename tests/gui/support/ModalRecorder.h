@@ -1,0 +1,46 @@
+// Records every message box the program shows through the modal seam and answers it, so
+// a test neither hangs in a modal loop nor depends on timing. Other modal dialogs (the key
+// code chooser, the About box) go to an optional handler, or are rejected.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QDialog;
+
+struct RecordedBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+};
+
+class ModalRecorder {
+public:
+    // Installs itself as the seam's hook; the destructor removes it.
+    ModalRecorder();
+    ~ModalRecorder();
+    ModalRecorder(const ModalRecorder&) = delete;
+    ModalRecorder& operator=(const ModalRecorder&) = delete;
+
+    // Answers for the next boxes, in order. Without one a box is answered with No when it
+    // offers No, else with OK.
+    void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+    // Called for every modal dialog that is not a message box; it must end the dialog.
+    void OnOtherDialog(std::function<void(QDialog&)> handler) { m_other = std::move(handler); }
+
+    const std::vector<RecordedBox>& Boxes() const { return m_boxes; }
+    int CountCaption(const QString& caption) const;
+    void Clear() { m_boxes.clear(); }
+
+private:
+    void Handle(QDialog& dialog);
+
+    std::vector<RecordedBox> m_boxes;
+    std::deque<QMessageBox::StandardButton> m_answers;
+    std::function<void(QDialog&)> m_other;
+};

@@ -1,0 +1,103 @@
+// Renders the main dialog with each tab selected, and the About box, to PNG files, and
+// reports how long the attach and an Apply of every page took. Run by tools/screenshots.sh,
+// which starts an emulated converter for it; without one the dialog is shown unattached.
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QThread>
+#include <cstdio>
+
+#include "app/AboutDlg.h"
+#include "app/NubrelApp.h"
+#include "app/NubrelDlg.h"
+#include "pages/ModalSeam.h"
+
+namespace {
+QElapsedTimer g_apply;     // runs during the Apply
+qint64 g_applyMs = -1;     // the Apply's transfers, up to its closing box
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool Save(QWidget& widget, const QDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    const bool saved = widget.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CNubrelApp app(argc, argv);
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots"));
+    QDir().mkpath(dir.path());
+
+    // Message boxes are answered at once: No to the question after a write.
+    ModalSeam::SetHook([](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            if (g_apply.isValid() && g_applyMs < 0)
+                g_applyMs = g_apply.elapsed();
+            std::printf("box \"%s\": %s\n", qPrintable(box->windowTitle()), qPrintable(box->text().replace('\n', ' ')));
+            box->done(box->standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+        } else {
+            dialog.reject();
+        }
+    });
+
+    CNubrelDlg dialog;
+    dialog.show();
+    Settle();
+
+    // The emulator may still be setting up: tick for up to three seconds.
+    QElapsedTimer attach;
+    qint64 attachMs = -1;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        attach.start();
+        dialog.Tick();
+        if (dialog.IsConnected()) {
+            attachMs = attach.elapsed();
+            break;
+        }
+        if (waited.elapsed() > 3000)
+            break;
+        QThread::msleep(10);
+    }
+    bool ok = true;
+    for (int tab = 0; tab < 6; ++tab) {
+        dialog.TabControl().setCurrentIndex(tab);
+        Settle();
+        ok = Save(dialog, dir, QStringLiteral("tab%1.png").arg(tab)) && ok;
+    }
+    CAboutDlg about(&dialog);
+    about.show();
+    Settle();
+    ok = Save(about, dir, QStringLiteral("about.png")) && ok;
+    about.hide();
+
+    std::printf("status line: %s\n", qPrintable(dialog.StatusText()));
+    if (attachMs >= 0) {
+        std::printf("attach: %lld ms (version, settings and 16 block reads)\n", static_cast<long long>(attachMs));
+        // Apply with every page marked changed: the settings write, 16 block writes and 16 block reads.
+        dialog.FunctionPage().m_bChanged = true;
+        dialog.KeyMap1Page().m_bChanged = true;
+        dialog.KeyMap2Page().m_bChanged = true;
+        for (int i = 0; i < 3; ++i)
+            dialog.OyaMapPage(i).m_bChanged = true;
+        dialog.Tick();
+        g_apply.start();
+        dialog.OnApply();
+        std::printf("apply: %lld ms (settings write, 16 block writes, 16 block reads)\n",
+                    static_cast<long long>(g_applyMs));
+    } else {
+        std::printf("no converter attached\n");
+    }
+    return ok ? 0 : 1;
+}
