@@ -1,5 +1,6 @@
 #include "pages/KeyMapPages.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -38,6 +39,8 @@ std::u16string_view ToView(const QString& text)
 
 // Captions are drawn this far inside the key's edge.
 constexpr int kCaptionMargin = 1;
+// A caption is printed no smaller than this share of the dialog font, in percent.
+constexpr int kSmallestCaption = 75;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -55,10 +58,23 @@ QRect CKeyButton::CaptionRect() const
     return rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
 }
 
+QFont CKeyButton::CaptionFont() const
+{
+    QFont caption = font();
+    const int fullSize = caption.pixelSize() > 0 ? caption.pixelSize() : QFontInfo(caption).pixelSize();
+    const int width = CaptionRect().width();
+    for (int size = fullSize; size * 100 >= fullSize * kSmallestCaption; --size) {
+        caption.setPixelSize(size);
+        if (QFontMetrics(caption).horizontalAdvance(text()) <= width)
+            return caption;
+    }
+    return font();
+}
+
 int CKeyButton::CaptionFlags() const
 {
     const int flags = Qt::AlignCenter | Qt::TextHideMnemonic;
-    if (fontMetrics().horizontalAdvance(text()) <= CaptionRect().width())
+    if (QFontMetrics(CaptionFont()).horizontalAdvance(text()) <= CaptionRect().width())
         return flags | Qt::TextSingleLine;
     return flags | Qt::TextWrapAnywhere;
 }
@@ -71,6 +87,7 @@ void CKeyButton::paintEvent(QPaintEvent*)
     option.text.clear();
     option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setFont(CaptionFont());
     style()->drawItemText(&painter, CaptionRect(), CaptionFlags(), palette(), isEnabled(), text(),
                           QPalette::ButtonText);
 }

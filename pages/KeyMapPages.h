@@ -20,15 +20,17 @@ struct KeyEntry;
 inline constexpr std::uint8_t kAbsentSlot = 0xF0;
 
 // One key of the drawn keyboard. The caption is drawn with narrow margins so that two
-// full-width characters fit a single-width key; a caption too wide for one line is broken
-// over two, as the longer legends are on the keyboard itself.
+// full-width characters fit a single-width key. A caption too wide for one line is printed
+// a little smaller, as the longer legends are on the keyboard itself, and broken over two
+// lines only when even that does not fit.
 class CKeyButton : public QPushButton {
     Q_OBJECT
 public:
     CKeyButton(const QString& caption, QWidget* parent);
 
-    // Where the caption is drawn, and the text flags it is drawn with.
+    // Where the caption is drawn, the font and the text flags it is drawn with.
     QRect CaptionRect() const;
+    QFont CaptionFont() const;
     int CaptionFlags() const;
 
 protected:
