@@ -1,12 +1,150 @@
 #include "pages/OyaMapPage.h"
 
+#include <QPushButton>
 #include <algorithm>
+#include <string_view>
 
-COyaMapPage::COyaMapPage(int mapIndex, QWidget* parent) : CPageDialog(1022, parent), m_mapIndex(mapIndex)
+#include "model/KeyTable.h"
+#include "pages/CButton.h"
+#include "pages/KeyModifyDlg.h"
+
+const QColor COyaMapPage::kLeftHand{255, 242, 204};
+const QColor COyaMapPage::kRightHand{204, 255, 255};
+const QColor COyaMapPage::kRedFrame{222, 28, 36};
+
+namespace {
+constexpr int kKeyWidthDlu = 17;
+constexpr int kKeyHeightDlu = 22;
+constexpr bool L = false;  // typed by the left hand
+constexpr bool R = true;   // typed by the right hand
+
+// One glyph, or two for the keys that offer a second, rarer kana.
+constexpr std::array<const char16_t*, 2> G(const char16_t* first, const char16_t* second = nullptr)
+{
+    return {first, second};
+}
+
+// Identifiers of the template's plain buttons.
+constexpr int kShift1 = 1077;
+constexpr int kShift2 = 1078;
+constexpr int kLeftThumbId = 1081;
+constexpr int kRightThumbId = 1082;
+
+std::u16string_view ToView(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+}  // namespace
+
+// In template order, which is also the tab order: the digit row, the Q row, the A row, the
+// Z row. The no-thumb, left-thumb and right-thumb lists start with the key's kana in that
+// default map, so choosing the first entry restores it.
+const std::array<COyaMapPage::KanaKeyDef, COyaMapPage::kKeyCount>& COyaMapPage::KeyDefs()
+{
+    static const std::array<KanaKeyDef, kKeyCount> defs{{
+        {1022, u"1", 23, 17, 0x1E, L, {G(u"１"), G(u"？"), G(u"？")}, {}},
+        {1023, u"2", 42, 17, 0x1F, L, {G(u"２"), G(u"／"), G(u"／")}, {}},
+        {1024, u"3", 62, 17, 0x20, L, {G(u"３"), G(u"～"), G(u"～")}, {}},
+        {1025, u"4", 82, 17, 0x21, L, {G(u"４"), G(u"「"), G(u"「")}, {}},
+        {1026, u"5", 102, 17, 0x22, L, {G(u"５"), G(u"」"), G(u"」")}, {}},
+        {1027, u"6", 121, 17, 0x23, R, {G(u"６"), G(u"［"), G(u"［")}, {}},
+        {1028, u"7", 141, 17, 0x24, R, {G(u"７"), G(u"］"), G(u"］")}, {}},
+        {1029, u"8", 161, 17, 0x25, R, {G(u"８"), G(u"（"), G(u"（")}, {}},
+        {1030, u"9", 181, 17, 0x26, R, {G(u"９"), G(u"）"), G(u"）")}, {}},
+        {1031, u"0", 200, 17, 0x27, R, {G(u"０"), G(u"無し"), G(u"無し")}, {}},
+        {1032, u"-", 220, 17, 0x2D, R, {G(u"‐"), G(u"無し"), G(u"無し")}, {}},
+        {1033, u"^", 239, 17, 0x2E, R, {G(u"｜"), G(u"￥"), G(u"￥")}, {}},
+        {1037, u"Q", 32, 41, 0x14, L, {G(u"。"), G(u"ぁ"), G(u"無し", u"ゐ")}, {false, false, true}},
+        {1038, u"W", 52, 41, 0x1A, L, {G(u"か"), G(u"え"), G(u"が")}, {}},
+        {1039, u"E", 71, 41, 0x08, L, {G(u"た"), G(u"り"), G(u"だ")}, {}},
+        {1040, u"R", 91, 41, 0x15, L, {G(u"こ"), G(u"ゃ"), G(u"ご")}, {}},
+        {1041, u"T", 111, 41, 0x17, L, {G(u"さ"), G(u"れ"), G(u"ざ")}, {}},
+        {1042, u"Y", 131, 41, 0x1C, R, {G(u"ら"), G(u"ぱ"), G(u"よ")}, {}},
+        {1043, u"U", 150, 41, 0x18, R, {G(u"ち"), G(u"ぢ"), G(u"に")}, {}},
+        {1044, u"I", 170, 41, 0x0C, R, {G(u"く"), G(u"ぐ"), G(u"る")}, {}},
+        {1045, u"O", 190, 41, 0x12, R, {G(u"つ"), G(u"づ"), G(u"ま")}, {}},
+        {1046, u"P", 210, 41, 0x13, R, {G(u"，"), G(u"ぴ"), G(u"ぇ")}, {}},
+        {1060, u":", 229, 41, 0x34, R, {G(u"、"), G(u"無し", u"ヵ"), G(u"無し")}, {false, true, false}},
+        {1048, u"[", 249, 41, 0x30, R, {G(u"無し"), G(u"無し"), G(u"無し")}, {}},
+        {1050, u"A", 37, 65, 0x04, L, {G(u"う"), G(u"を"), G(u"ヴ")}, {}},
+        {1051, u"S", 57, 65, 0x16, L, {G(u"し"), G(u"あ"), G(u"じ")}, {}},
+        {1052, u"D", 77, 65, 0x07, L, {G(u"て"), G(u"な"), G(u"で")}, {}},
+        {1053, u"F", 97, 65, 0x09, L, {G(u"け"), G(u"ゅ"), G(u"げ")}, {}},
+        {1054, u"G", 116, 65, 0x0A, L, {G(u"せ"), G(u"も"), G(u"ぜ")}, {}},
+        {1055, u"H", 136, 65, 0x0B, R, {G(u"は"), G(u"ば"), G(u"み")}, {}},
+        {1056, u"J", 155, 65, 0x0D, R, {G(u"と"), G(u"ど"), G(u"お")}, {}},
+        {1057, u"K", 175, 65, 0x0E, R, {G(u"き"), G(u"ぎ"), G(u"の")}, {}},
+        {1058, u"L", 195, 65, 0x0F, R, {G(u"い"), G(u"ぽ"), G(u"ょ")}, {}},
+        {1059, u";", 215, 65, 0x33, R, {G(u"ん"), G(u"無し", u"ヶ"), G(u"っ")}, {false, true, false}},
+        {1062, u"Z", 47, 89, 0x1D, L, {G(u"．"), G(u"ぅ"), G(u"無し", u"ゑ")}, {false, false, true}},
+        {1063, u"X", 67, 89, 0x1B, L, {G(u"ひ"), G(u"ー"), G(u"び")}, {}},
+        {1064, u"C", 87, 89, 0x06, L, {G(u"す"), G(u"ろ"), G(u"ず")}, {}},
+        {1065, u"V", 107, 89, 0x19, L, {G(u"ふ"), G(u"や"), G(u"ぶ")}, {}},
+        {1066, u"B", 126, 89, 0x05, L, {G(u"へ"), G(u"ぃ"), G(u"べ")}, {}},
+        {1067, u"N", 146, 89, 0x11, R, {G(u"め"), G(u"ぷ"), G(u"ぬ")}, {}},
+        {1068, u"M", 166, 89, 0x10, R, {G(u"そ"), G(u"ぞ"), G(u"ゆ")}, {}},
+        {1069, u",", 186, 89, 0x36, R, {G(u"ね"), G(u"ぺ"), G(u"む")}, {}},
+        {1070, u".", 205, 89, 0x37, R, {G(u"ほ"), G(u"ぼ"), G(u"わ")}, {}},
+        {1071, u"/", 225, 89, 0x38, R, {G(u"・"), G(u"無し", u"ゎ"), G(u"ぉ")}, {false, true, false}},
+        {1072, u"_", 245, 89, 0x39, R, {G(u"無し"), G(u"無し"), G(u"無し")}, {}},
+    }};
+    return defs;
+}
+
+COyaMapPage::COyaMapPage(int mapIndex, QWidget* parent)
+    : CPageDialog(1022, parent), m_mapIndex(std::clamp(mapIndex, 0, static_cast<int>(kThumbMapCount) - 1))
 {
     setObjectName(QStringLiteral("132"));
+    CreateControls();
     m_workingCopy = g_defaultThumbMaps[static_cast<std::size_t>(m_mapIndex)];
     RefreshFaces();
+}
+
+void COyaMapPage::CreateControls()
+{
+    const auto& defs = KeyDefs();
+    auto plainButton = [this](int id, const QString& caption, int x, int y, int width) {
+        auto* button = new QPushButton(caption, this);
+        PlaceControl(button, id, Units(), x, y, width, kKeyHeightDlu);
+        button->setAutoDefault(false);
+        button->setEnabled(false);
+        return button;
+    };
+    // The template's order, which is the tab order: the keys of the digit, Q and A rows,
+    // the left "SHIFT", the Z row, the right "SHIFT", then the two thumb keys.
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const KanaKeyDef& def = defs[i];
+        if (def.id == 1062)
+            m_shift1 = plainButton(kShift1, QStringLiteral("SHIFT"), 3, 89, 42);
+        auto* button = new CCButton(QString::fromUtf16(def.caption), this);
+        PlaceControl(button, def.id, Units(), def.x, def.y, kKeyWidthDlu, kKeyHeightDlu);
+        button->m_clrFace = def.rightHand ? kRightHand : kLeftHand;
+        if (def.redFrame[static_cast<std::size_t>(m_mapIndex)])
+            button->m_clrFrame = kRedFrame;
+        connect(button, &QPushButton::clicked, this, [this, i] { OnKeyButton(i); });
+        m_keyButtons[i] = button;
+    }
+    m_shift2 = plainButton(kShift2, QStringLiteral("SHIFT"), 264, 89, 32);
+    m_leftThumb = plainButton(kLeftThumbId, QStringLiteral("親指左"), 90, 113, 44);
+    m_rightThumb = plainButton(kRightThumbId, QStringLiteral("親指右"), 136, 113, 44);
+    // Only the page's own thumb key shows as enabled; clicking it does nothing.
+    m_leftThumb->setEnabled(m_mapIndex == 1);
+    m_rightThumb->setEnabled(m_mapIndex == 2);
+}
+
+CCButton* COyaMapPage::KeyButton(int id) const
+{
+    const auto& defs = KeyDefs();
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        if (defs[i].id == id)
+            return m_keyButtons[i];
+    return nullptr;
+}
+
+QString COyaMapPage::TabText() const
+{
+    static const char16_t* const texts[kThumbMapCount] = {u"親指シフト無し", u"親指シフト左", u"親指シフト右"};
+    return QString::fromUtf16(texts[m_mapIndex]);
 }
 
 void COyaMapPage::LoadFromImage(const ConfigImage* image)
@@ -25,4 +163,71 @@ void COyaMapPage::StoreToImage(ConfigImage* image) const
     std::copy(m_workingCopy.begin(), m_workingCopy.end(), image->data() + ImageOffset());
 }
 
-void COyaMapPage::RefreshFaces() {}
+QString COyaMapPage::FaceText(std::uint8_t slot) const
+{
+    const CKeyTable keyTable;
+    const std::uint8_t kana = m_workingCopy[slot];
+    if (kana == 2)
+        return QString::fromStdU16String(keyTable.NameFromUsage(slot));
+    if (kana == 0 || kana == 1)
+        return QString();
+    return QString::fromStdU16String(keyTable.GlyphFromKana(kana));
+}
+
+std::vector<QString> COyaMapPage::ChoiceList(const KanaKeyDef& key) const
+{
+    std::vector<QString> list;
+    for (const char16_t* glyph : key.choices[static_cast<std::size_t>(m_mapIndex)])
+        if (glyph)
+            list.push_back(QString::fromUtf16(glyph));
+    list.emplace_back();  // the list ends at its first empty text
+    return list;
+}
+
+QString COyaMapPage::PreselectText(const KanaKeyDef& key) const
+{
+    // Kana code 2 always gives the glyph "１", so the digit keys pass their own digit.
+    if (m_mapIndex == 0 && key.slot >= 0x1E && key.slot <= 0x27)
+        return QString::fromUtf16(key.choices[0][0]);
+    return QString();
+}
+
+std::optional<std::uint8_t> COyaMapPage::ChooseKana(std::uint8_t slot, const QString* choiceList,
+                                                    const QString& preselect)
+{
+    const CKeyTable keyTable;
+    CKeyModifyDlg chooser(window());
+    chooser.m_strLabel = TabText();
+    chooser.m_pChoiceList = choiceList;
+    chooser.m_strChoice =
+        preselect.isEmpty() ? QString::fromStdU16String(keyTable.GlyphFromKana(m_workingCopy[slot])) : preselect;
+    chooser.DoModal();
+
+    // Nothing selected: the key holds a kana its list does not offer. It keeps it, rather
+    // than losing it to kana code 0.
+    if (chooser.m_strChoice.isEmpty())
+        return std::nullopt;
+    const std::uint8_t kana = keyTable.KanaFromGlyph(ToView(chooser.m_strChoice));
+    // The poll runs inside the chooser and an attach may have reloaded the working copy,
+    // so the slot is compared as it is now.
+    if (kana != m_workingCopy[slot]) {
+        m_workingCopy[slot] = kana;
+        m_bChanged = true;
+    }
+    return kana;
+}
+
+void COyaMapPage::OnKeyButton(std::size_t key)
+{
+    const KanaKeyDef& def = KeyDefs()[key];
+    const std::vector<QString> list = ChoiceList(def);
+    ChooseKana(def.slot, list.data(), PreselectText(def));
+    m_keyButtons[key]->setText(FaceText(def.slot));
+}
+
+void COyaMapPage::RefreshFaces()
+{
+    const auto& defs = KeyDefs();
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        m_keyButtons[i]->setText(FaceText(defs[i].slot));
+}

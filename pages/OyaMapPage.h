@@ -1,31 +1,86 @@
 // The three thumb-shift kana map pages: no thumb key (index 0), left thumb key (1) and
-// right thumb key (2) held.
+// right thumb key (2) held. Each shows its 58-byte map as a keyboard of 45 coloured kana
+// keys and lets the user choose the kana of each key from its short list.
 #pragma once
 
+#include <QColor>
+#include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "model/ConfigImage.h"
 #include "pages/PageDialog.h"
 
+class CCButton;
+class QPushButton;
+
 class COyaMapPage : public CPageDialog {
     Q_OBJECT
 public:
+    static constexpr int kKeyCount = 45;
+    // Face colours of the keys typed by the left and by the right hand.
+    static const QColor kLeftHand;
+    static const QColor kRightHand;
+    // Frame colour of the keys that offer a second kana on this page.
+    static const QColor kRedFrame;
+
+    // A kana key of the template: identifier, template caption, position in dialog units
+    // (all keys are 17 x 22), the slot (usage code) it edits, its hand, and per page its
+    // choice list (one or two glyphs) and whether it has the red frame.
+    struct KanaKeyDef {
+        int id;
+        const char16_t* caption;
+        int x, y;
+        std::uint8_t slot;
+        bool rightHand;
+        std::array<std::array<const char16_t*, 2>, kThumbMapCount> choices;  // nullptr after the last
+        std::array<bool, kThumbMapCount> redFrame;
+    };
+    // The 45 keys in template order (the tab order).
+    static const std::array<KanaKeyDef, kKeyCount>& KeyDefs();
+
     COyaMapPage(int mapIndex, QWidget* parent = nullptr);
 
     // Copies the page's 58 image bytes into the working copy, then refreshes the key faces;
-    // with no image only refreshes.
+    // with no image only refreshes. The change flag is left alone.
     void LoadFromImage(const ConfigImage* image);
     // Copies all 58 bytes of the working copy into the image; nothing with no image.
     void StoreToImage(ConfigImage* image) const;
 
+    // Runs the key code chooser labelled with the page's tab text, offering the list (ended
+    // by an empty text) and preselecting preselect, or the glyph of the slot's kana when
+    // preselect is empty. A kana different from the slot's goes into the slot and sets the
+    // change flag. Gives the chosen kana code, or nothing when the chooser closed with no
+    // entry selected: then slot and change flag stay as they were.
+    std::optional<std::uint8_t> ChooseKana(std::uint8_t slot, const QString* choiceList, const QString& preselect);
+
+    // What the key of slot n shows: the PC key name of usage code n for kana code 2,
+    // nothing for 0 and 1, else the glyph of the kana code (nothing when it has none).
+    QString FaceText(std::uint8_t slot) const;
+    // The chooser's list for a key on this page, ended by an empty text.
+    std::vector<QString> ChoiceList(const KanaKeyDef& key) const;
+    // The glyph preselected for a key: its own digit on the no-thumb page, else empty.
+    QString PreselectText(const KanaKeyDef& key) const;
+    // "親指シフト無し", "親指シフト左" or "親指シフト右".
+    QString TabText() const;
+
     int MapIndex() const { return m_mapIndex; }
     std::size_t ImageOffset() const { return kThumbMapOffset[static_cast<std::size_t>(m_mapIndex)]; }
+    CCButton* KeyButton(int id) const;
 
     std::array<std::uint8_t, kThumbMapSize> m_workingCopy{};
 
 private:
+    void CreateControls();
+    void OnKeyButton(std::size_t key);
     void RefreshFaces();
 
     int m_mapIndex;
+    std::array<CCButton*, kKeyCount> m_keyButtons{};  // in the order of KeyDefs()
+    QPushButton* m_shift1 = nullptr;                  // 1077
+    QPushButton* m_shift2 = nullptr;                  // 1078
+    QPushButton* m_leftThumb = nullptr;               // 1081
+    QPushButton* m_rightThumb = nullptr;              // 1082
 };

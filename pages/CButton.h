@@ -1,0 +1,29 @@
+// The kana key button: a push button that paints itself as a flat coloured key cap with
+// its caption centred on one line. It knows nothing of kana; its owner sets the caption
+// and the colours.
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+
+class CCButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CCButton(QWidget* parent = nullptr);
+    CCButton(const QString& caption, QWidget* parent = nullptr);
+    ~CCButton() override;
+
+    // Set by the owner after construction; the next paint uses them.
+    QColor m_clrText{0, 0, 0};                  // caption
+    QColor m_clrFace{200, 200, 200};            // fill of the key face
+    QColor m_clrFrame{191, 191, 191};           // one-pixel frame around the face
+    QColor m_clrDisabledText{255, 255, 255};    // caption of a disabled, unfocused button
+
+    // The face: one pixel inside the button's edges; the ring outside it stays unpainted.
+    QRect FaceRect() const;
+    // The dotted focus rectangle: three pixels inside the edges.
+    QRect FocusRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
