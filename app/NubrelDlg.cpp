@@ -2,6 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QTabBar>
 #include <algorithm>
 #include <cerrno>
 
@@ -14,7 +16,7 @@ const QString CNubrelDlg::kConnectPrompt = QStringLiteral("[SHIFT]+[CTRL]+[か�
 const QString CNubrelDlg::kRemovedText = QStringLiteral("親指シフト変換器が外されました。");
 const QString CNubrelDlg::kNoAnswerText = QStringLiteral("親指シフト変換器が応答しませんでした。");
 const QString CNubrelDlg::kNoPermissionText =
-    QStringLiteral("親指シフト変換器を開く権限がありません。udev 規則 70-nubrel.rules を入れてください。");
+    QStringLiteral("親指シフト変換器を開く権限がありません。\nudev 規則 70-nubrel.rules を入れてください。");
 const QString CNubrelDlg::kWarningText = QStringLiteral("[SHIFT] + [CTRL] + [かな漢字]\nを押して変換器を接続してください。");
 const QString CNubrelDlg::kErrorText = QStringLiteral("通信に失敗しました。\nUSB接続や設定を見直してください。");
 const QString CNubrelDlg::kWriteText = QStringLiteral("書き換え終了\nプログラムを終了しますか？");
@@ -34,6 +36,18 @@ namespace {
 const char* const kTabTexts[] = {"機能設定", "キー設定1", "キー設定2", "親指シフト無し", "親指シフト左", "親指シフト右"};
 constexpr int kPageCount = 6;
 constexpr int kAltKeyButton = 1080;
+
+// Tabs as tall as a native tab control's, so that the tab row ends above the pages, which
+// lie 32 pixels below the dialog's top edge.
+class CTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabVSpace)
+            return 6;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 }  // namespace
 
 CNubrelDlg::CNubrelDlg(QWidget* parent)
@@ -59,7 +73,14 @@ CNubrelDlg::CNubrelDlg(QWidget* parent)
 
     // The template's controls. The pages were created after the tab control, so they lie over it.
     PlaceControl(&m_tabControl, 1000, units, 7, 7, 302, 165);
+    auto* tabStyle = new CTabStyle;
+    tabStyle->setParent(this);
+    m_tabControl.setStyle(tabStyle);
+    m_tabControl.tabBar()->setStyle(tabStyle);
     PlaceControl(&m_statusLine, 1001, units, 7, 179, 183, 14);
+    // Room for two lines, for the one status text that needs them.
+    m_statusLine.resize(m_statusLine.width(),
+                        std::max(m_statusLine.height(), 2 * m_statusLine.fontMetrics().lineSpacing()));
     m_statusLine.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_statusLine.setWordWrap(true);
     PlaceControl(&m_applyButton, 1021, units, 205, 179, 50, 14);
@@ -148,9 +169,8 @@ void CNubrelDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     // Linux desktops give a dialog no system menu; the About item lives in this menu instead.
     QMenu menu(this);
-    QAction* about = menu.addAction(kAboutItemText);
-    if (menu.exec(event->globalPos()) == about)
-        ShowAbout();
+    connect(menu.addAction(kAboutItemText), &QAction::triggered, this, &CNubrelDlg::ShowAbout);
+    menu.exec(event->globalPos());
 }
 
 void CNubrelDlg::ShowAbout()

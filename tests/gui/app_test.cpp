@@ -1,0 +1,156 @@
+// The main dialog on its own: start-up state, tabs and page switch, the About item, and
+// the Apply-enabling rule while no converter is attached.
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/AboutDlg.h"
+#include "app/NubrelDlg.h"
+#include "gui/support/ModalRecorder.h"
+#include "pages/ModalSeam.h"
+
+class AppTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpState();
+    void tabChangeShowsOnePageAndPassesKeyboardType();
+    void aboutItemInContextMenu();
+    void editWithoutConverterWarnsOnce();
+    void pollWarnsOnceFromItsTimer();
+};
+
+void AppTest::startUpState()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("親指シフト変換器 設定"));
+    QCOMPARE(dlg.StatusText(), QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。"));
+    auto* status = dlg.findChild<QLabel*>(QStringLiteral("1001"));
+    QVERIFY(status);
+    QCOMPARE(status->text(), dlg.StatusText());
+    auto* apply = dlg.findChild<QPushButton*>(QStringLiteral("1021"));
+    QVERIFY(apply);
+    QCOMPARE(apply->text(), QStringLiteral("適用"));
+    QVERIFY(!apply->isEnabled());
+    auto* exit = dlg.findChild<QPushButton*>(QStringLiteral("2"));
+    QVERIFY(exit);
+    QCOMPARE(exit->text(), QStringLiteral("終了"));
+
+    auto* tabs = dlg.findChild<QTabWidget*>(QStringLiteral("1000"));
+    QVERIFY(tabs);
+    const QStringList texts{"機能設定", "キー設定1", "キー設定2", "親指シフト無し", "親指シフト左", "親指シフト右"};
+    QCOMPARE(tabs->count(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(tabs->tabText(i), texts[i]);
+    QCOMPARE(tabs->currentIndex(), 0);
+    // The tab row ends above the pages.
+    QVERIFY(tabs->geometry().top() + tabs->tabBar()->geometry().bottom() < 32);
+
+    const QRect pageRect(QPoint(14, 32), dlg.FunctionPage().size());
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(dlg.Page(i).parentWidget(), &dlg);
+        QCOMPARE(dlg.Page(i).geometry(), pageRect);
+        QVERIFY(tabs->geometry().contains(pageRect));
+        QCOMPARE(dlg.Page(i).isVisible(), i == 0);
+    }
+
+    // No converter: a tick changes nothing and shows nothing.
+    ModalRecorder boxes;
+    dlg.Tick();
+    QVERIFY(!dlg.IsConnected());
+    QCOMPARE(status->text(), QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。"));
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void AppTest::tabChangeShowsOnePageAndPassesKeyboardType()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    QWidget* alt = dlg.KeyMap1Page().Control(1080);
+    struct Case {
+        int tab;
+        std::uint8_t type;
+    };
+    for (const Case c : {Case{1, 0}, Case{5, 2}, Case{2, 1}, Case{3, 2}, Case{0, 0}, Case{4, 2}}) {
+        dlg.FunctionPage().m_keyboardType = c.type;
+        dlg.TabControl().setCurrentIndex(c.tab);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(dlg.Page(i).isVisible(), i == c.tab);
+        if (alt)
+            QCOMPARE(alt->isEnabled(), c.type == 2);
+    }
+}
+
+void AppTest::aboutItemInContextMenu()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    ModalRecorder boxes;
+    QString aboutTitle;
+    boxes.OnOtherDialog([&](QDialog& d) {
+        if (qobject_cast<CAboutDlg*>(&d))
+            aboutTitle = d.windowTitle();
+        d.accept();
+    });
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* action : menu->actions())
+            items << action->text();
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 300), dlg.mapToGlobal(QPoint(20, 300)));
+    QApplication::sendEvent(&dlg, &event);
+    QCOMPARE(items, QStringList{QStringLiteral("バージョン情報 Nubrel(&A)...")});
+    QCOMPARE(aboutTitle, QStringLiteral("バージョン情報 Nubrel"));
+}
+
+void AppTest::editWithoutConverterWarnsOnce()
+{
+    // An edit on any page, with no converter: one "Warning" box, flags cleared, Apply disabled.
+    for (int page = 0; page < 6; ++page) {
+        CNubrelDlg dlg;
+        ModalRecorder boxes;
+        dlg.Page(page).m_bChanged = true;
+        dlg.Tick();
+        QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+        const RecordedBox& box = boxes.Boxes().front();
+        QCOMPARE(box.caption, QStringLiteral("Warning"));
+        QCOMPARE(box.text, QStringLiteral("[SHIFT] + [CTRL] + [かな漢字]\nを押して変換器を接続してください。"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(!dlg.AnyChanged());
+        QVERIFY(!dlg.ApplyButton().isEnabled());
+        dlg.Tick();
+        QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+    }
+}
+
+void AppTest::pollWarnsOnceFromItsTimer()
+{
+    // The same through the dialog's own poll; the box stays open for a while, and the ticks
+    // that run inside it show no second one.
+    CNubrelDlg dlg;
+    dlg.show();
+    int shown = 0;
+    ModalSeam::SetHook([&](QDialog& d) {
+        ++shown;
+        QTimer::singleShot(100, &d, [&d] { d.done(QMessageBox::Ok); });
+    });
+    dlg.KeyMap2Page().m_bChanged = true;
+    QTRY_COMPARE(shown, 1);
+    QTest::qWait(200);
+    QCOMPARE(shown, 1);
+    QVERIFY(!dlg.AnyChanged());
+    ModalSeam::SetHook(nullptr);
+}
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"
