@@ -15,15 +15,19 @@ void DrawFocusRect(QPainter& painter, const QRect& rect)
         return;
     std::vector<QPoint> dots;
     const int left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
-    for (int x = left; x <= right; x += 2) {
-        dots.emplace_back(x, top);
+    auto dot = [&](int x, int y) {
+        if ((x - left + y - top) % 2 == 0)
+            dots.emplace_back(x, y);
+    };
+    for (int x = left; x <= right; ++x) {
+        dot(x, top);
         if (bottom != top)
-            dots.emplace_back(x, bottom);
+            dot(x, bottom);
     }
-    for (int y = top + 2; y < bottom; y += 2) {
-        dots.emplace_back(left, y);
+    for (int y = top + 1; y < bottom; ++y) {
+        dot(left, y);
         if (right != left)
-            dots.emplace_back(right, y);
+            dot(right, y);
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
