@@ -1,0 +1,186 @@
+// nubrel-emu ROOT [--state FILE]
+// Puts an emulated converter under ROOT, prints NUBREL_SYSFS=... and NUBREL_DEVDIR=...
+// for the program, then takes control commands from stdin, one per line:
+//   unplug, plug, nack, corrupt, silent, answer, quit (end of input also quits).
+// With --state the converter's record and image are loaded from FILE at start (a missing
+// file means factory state; a damaged one is kept as FILE.damaged and factory state used),
+// and saved to FILE after every write the converter stores and at exit.
+// Removes its tree on quit, end of input, SIGINT and SIGTERM.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "emu/EmulatorHost.h"
+
+namespace {
+
+constexpr int kExitUsage = 64;  // EX_USAGE
+constexpr int kExitFailure = 1;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: nubrel-emu ROOT [--state FILE]\n");
+    return kExitUsage;
+}
+
+void Report(const std::string& text)
+{
+    std::fprintf(stderr, "nubrel-emu: %s\n", text.c_str());
+}
+
+// Acts on one control line. Gives false for quit.
+bool Command(CEmulatorHost& host, const std::string& line)
+{
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return true;  // blank line
+    const std::string word = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    if (word == "quit")
+        return false;
+    if (word == "unplug") {
+        host.Unplug();
+    } else if (word == "plug") {
+        try {
+            host.Plug();
+        } catch (const std::exception& e) {
+            Report(e.what());
+        }
+    } else if (word == "nack") {
+        host.Nack();
+    } else if (word == "corrupt") {
+        host.Corrupt();
+    } else if (word == "silent") {
+        host.Silent();
+    } else if (word == "answer") {
+        host.Answer();
+    } else {
+        Report("unknown command \"" + word + "\" (commands: unplug, plug, nack, corrupt, silent, answer, quit)");
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string root;
+    std::optional<std::string> statePath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--state") {
+            if (i + 1 >= argc || statePath)
+                return Usage();
+            statePath = argv[++i];
+            if (statePath->empty())
+                return Usage();
+        } else if (arg.empty() || arg[0] == '-' || !root.empty()) {
+            return Usage();
+        } else {
+            root = arg;
+        }
+    }
+    if (root.empty())
+        return Usage();
+
+    // SIGINT and SIGTERM arrive through a signalfd, read by the control loop; blocked
+    // before the serving thread starts, so that thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+        Report(std::string("cannot block signals: ") + std::strerror(errno));
+        return kExitFailure;
+    }
+    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        Report(std::string("cannot create a signalfd: ") + std::strerror(errno));
+        return kExitFailure;
+    }
+    signal(SIGPIPE, SIG_IGN);  // a closed stdout or stderr must not end the emulator early
+
+    CEmulatedConverter converter;
+    if (statePath) {
+        std::string error;
+        if (converter.LoadStateFile(*statePath, &error) == CEmulatedConverter::LoadResult::Damaged) {
+            // Keep the damaged file: the saves below would otherwise overwrite it.
+            const std::string aside = *statePath + ".damaged";
+            if (std::rename(statePath->c_str(), aside.c_str()) == 0)
+                Report(error + "; kept as " + aside + "; starting from the factory state");
+            else
+                Report(error + "; starting from the factory state");
+        }
+    }
+
+    std::optional<CEmulatorHost> host;
+    try {
+        host.emplace(root, converter);
+    } catch (const std::exception& e) {
+        Report(e.what());
+        return kExitFailure;
+    }
+    if (statePath) {
+        host->SetStoredHandler([path = *statePath](const CEmulatedConverter& state) {
+            std::string error;
+            if (!state.SaveStateFile(path, &error))
+                Report(error);
+        });
+    }
+
+    std::printf("NUBREL_SYSFS=%s\nNUBREL_DEVDIR=%s\n", host->SysfsRoot().c_str(), host->DevRoot().c_str());
+    std::fflush(stdout);
+
+    int status = 0;
+    std::string pending;
+    for (bool running = true; running;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            Report(std::string("poll failed: ") + std::strerror(errno));
+            status = kExitFailure;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                status = 128 + static_cast<int>(info.ssi_signo);
+            break;
+        }
+        if (fds[0].revents == 0)
+            continue;
+        char chunk[256];
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!pending.empty())
+                Command(*host, pending);
+            break;  // end of input (or an unreadable stdin) quits
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t eol; running && (eol = pending.find('\n')) != std::string::npos;) {
+            running = Command(*host, pending.substr(0, eol));
+            pending.erase(0, eol + 1);
+        }
+    }
+
+    // Stop serving before the last save, so no write can land after it.
+    host->Unplug();
+    if (statePath) {
+        std::string error;
+        if (!host->Converter().SaveStateFile(*statePath, &error))
+            Report(error);
+    }
+    host.reset();
+    close(signalFd);
+    return status;
+}

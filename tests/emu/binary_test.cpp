@@ -1,0 +1,203 @@
+// The nubrel-emu program: the lines it prints, its control commands and its clean-up.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emu/EmulatedConverter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// nubrel-emu started with pipes on stdin, stdout and stderr.
+class EmulatorProcess {
+public:
+    explicit EmulatorProcess(const std::vector<std::string>& args)
+    {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            std::vector<char*> argv{const_cast<char*>(NUBREL_EMU_BINARY)};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(NUBREL_EMU_BINARY, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        m_in = in[1];
+        m_out = out[0];
+        m_err = err[0];
+    }
+    ~EmulatorProcess()
+    {
+        CloseInput();
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : {m_out, m_err})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    bool Started() const { return m_pid > 0; }
+    void Signal(int sig) { ::kill(m_pid, sig); }
+    void Send(const std::string& text) { ASSERT_EQ(::write(m_in, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void CloseInput()
+    {
+        if (m_in >= 0)
+            ::close(m_in);
+        m_in = -1;
+    }
+    // Reads stdout until it holds `lines` lines or the wait ends.
+    std::string ReadLines(int lines)
+    {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::count(text.begin(), text.end(), '\n') < lines && std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{m_out, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) != 1)
+                continue;
+            char chunk[256];
+            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            text.append(chunk, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+    // Waits (bounded) for the exit; gives the exit status or -1.
+    int Wait()
+    {
+        for (int i = 0; i < kWaitMs / 10; ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    std::string ErrorText()
+    {
+        std::string text;
+        char chunk[256];
+        ssize_t n;
+        while ((n = ::read(m_err, chunk, sizeof chunk)) > 0)
+            text.append(chunk, static_cast<std::size_t>(n));
+        return text;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    int m_in = -1;
+    int m_out = -1;
+    int m_err = -1;
+};
+
+class BinaryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/nubrel-emu-bin.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_temp = dir;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_temp, ec);
+    }
+    std::string m_temp;
+};
+
+TEST_F(BinaryTest, PrintsTheFoldersTakesCommandsAndCleansUpOnQuit)
+{
+    const std::string root = m_temp + "/converter";
+    EmulatorProcess emu({root});
+    ASSERT_TRUE(emu.Started());
+    EXPECT_EQ(emu.ReadLines(2), "NUBREL_SYSFS=" + root + "/sys\nNUBREL_DEVDIR=" + root + "/dev\n");
+    EXPECT_TRUE(fs::exists(root + "/sys/class/hidraw/hidraw0/device/uevent"));
+    EXPECT_TRUE(fs::is_symlink(root + "/dev/hidraw0"));
+
+    emu.Send("unplug\nbogus\nplug\nquit\n");
+    EXPECT_EQ(emu.Wait(), 0);
+    EXPECT_NE(emu.ErrorText().find("unknown command \"bogus\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST_F(BinaryTest, TerminationSignalsCleanUpToo)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string root = m_temp + "/converter";
+        EmulatorProcess emu({root});
+        ASSERT_TRUE(emu.Started());
+        const std::string lines = emu.ReadLines(2);  // the tree is complete once these are out
+        ASSERT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+        emu.Signal(sig);
+        EXPECT_EQ(emu.Wait(), 128 + sig);
+        EXPECT_FALSE(fs::exists(root));
+    }
+}
+
+TEST_F(BinaryTest, UsageErrorsExit64)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {m_temp, "--state"}, {m_temp, "extra"}, {m_temp, "--bogus"}}) {
+        EmulatorProcess emu(args);
+        ASSERT_TRUE(emu.Started());
+        EXPECT_EQ(emu.Wait(), 64);
+        EXPECT_NE(emu.ErrorText().find("usage: nubrel-emu ROOT [--state FILE]"), std::string::npos);
+    }
+}
+
+TEST_F(BinaryTest, DamagedStateFileIsKeptAsideAndFactoryStateSavedAtExit)
+{
+    const std::string state = m_temp + "/converter.state";
+    {
+        std::ofstream(state) << "NUBREL-EMU-STATE 1\nrecord 5A 32\n";
+    }
+    EmulatorProcess emu({m_temp + "/converter", "--state", state});
+    ASSERT_TRUE(emu.Started());
+    emu.ReadLines(2);
+    emu.CloseInput();  // end of input quits
+    EXPECT_EQ(emu.Wait(), 0);
+    EXPECT_NE(emu.ErrorText().find("damaged"), std::string::npos);
+
+    std::ifstream aside(state + ".damaged");
+    std::stringstream kept;
+    kept << aside.rdbuf();
+    EXPECT_EQ(kept.str(), "NUBREL-EMU-STATE 1\nrecord 5A 32\n");
+    CEmulatedConverter saved;
+    saved.SetImage({});
+    EXPECT_EQ(saved.LoadStateFile(state), CEmulatedConverter::LoadResult::Loaded);
+    EXPECT_EQ(saved.Image(), CEmulatedConverter().Image());
+    EXPECT_EQ(saved.Settings(), CEmulatedConverter().Settings());
+}
+
+}  // namespace
