@@ -120,7 +120,7 @@ private:
     int m_err = -1;
 };
 
-class BinaryTest : public ::testing::Test {
+class EmuBinaryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -136,7 +136,7 @@ protected:
     std::string m_temp;
 };
 
-TEST_F(BinaryTest, PrintsTheFoldersTakesCommandsAndCleansUpOnQuit)
+TEST_F(EmuBinaryTest, PrintsTheFoldersTakesCommandsAndCleansUpOnQuit)
 {
     const std::string root = m_temp + "/converter";
     EmulatorProcess emu({root});
@@ -151,7 +151,7 @@ TEST_F(BinaryTest, PrintsTheFoldersTakesCommandsAndCleansUpOnQuit)
     EXPECT_FALSE(fs::exists(root));
 }
 
-TEST_F(BinaryTest, TerminationSignalsCleanUpToo)
+TEST_F(EmuBinaryTest, TerminationSignalsCleanUpToo)
 {
     for (int sig : {SIGTERM, SIGINT}) {
         const std::string root = m_temp + "/converter";
@@ -165,7 +165,7 @@ TEST_F(BinaryTest, TerminationSignalsCleanUpToo)
     }
 }
 
-TEST_F(BinaryTest, UsageErrorsExit64)
+TEST_F(EmuBinaryTest, UsageErrorsExit64)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {m_temp, "--state"}, {m_temp, "extra"}, {m_temp, "--bogus"}}) {
@@ -176,7 +176,7 @@ TEST_F(BinaryTest, UsageErrorsExit64)
     }
 }
 
-TEST_F(BinaryTest, DamagedStateFileIsKeptAsideAndFactoryStateSavedAtExit)
+TEST_F(EmuBinaryTest, DamagedStateFileIsKeptAsideAndFactoryStateSavedAtExit)
 {
     const std::string state = m_temp + "/converter.state";
     {

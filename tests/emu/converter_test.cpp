@@ -186,7 +186,7 @@ TEST(EmulatedConverter, SilentAnswersNothingAndStoresNothingUntilAnswer)
     EXPECT_TRUE(converter.Respond(Request({0x76})).has_value());
 }
 
-class StateFileTest : public ::testing::Test {
+class EmuStateFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -212,7 +212,7 @@ protected:
     std::string m_path;
 };
 
-TEST_F(StateFileTest, RoundTripAndMissingFile)
+TEST_F(EmuStateFileTest, RoundTripAndMissingFile)
 {
     CEmulatedConverter saved;
     saved.SetSettings({0x00, 0xFA, 0xFF, 0x13, 0x11, 0x0A, 0x0D, 0x03});
@@ -231,7 +231,7 @@ TEST_F(StateFileTest, RoundTripAndMissingFile)
     EXPECT_EQ(loaded.Image(), DefaultImage());
 }
 
-TEST_F(StateFileTest, DamagedFileGivesFactoryStateAndAReason)
+TEST_F(EmuStateFileTest, DamagedFileGivesFactoryStateAndAReason)
 {
     const std::string good = [] {
         CEmulatedConverter c;

@@ -34,7 +34,7 @@ std::string ReadText(const std::string& path)
     return s.str();
 }
 
-class HostTest : public ::testing::Test {
+class EmuHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -87,7 +87,7 @@ protected:
     int m_read = -1;
 };
 
-TEST_F(HostTest, CreatesTheDeviceTreeAndRemovesItAgain)
+TEST_F(EmuHostTest, CreatesTheDeviceTreeAndRemovesItAgain)
 {
     {
         CEmulatorHost host(m_root);
@@ -110,7 +110,7 @@ TEST_F(HostTest, CreatesTheDeviceTreeAndRemovesItAgain)
     EXPECT_TRUE(fs::exists(m_temp));
 }
 
-TEST_F(HostTest, ControlBytesPassTheNodeUnchangedBothWays)
+TEST_F(EmuHostTest, ControlBytesPassTheNodeUnchangedBothWays)
 {
     CEmulatorHost host(m_root);
     OpenNode(host);
@@ -137,7 +137,7 @@ TEST_F(HostTest, ControlBytesPassTheNodeUnchangedBothWays)
     }
 }
 
-TEST_F(HostTest, UnplugEndsABlockedReadAtOnceAndPlugServesAgain)
+TEST_F(EmuHostTest, UnplugEndsABlockedReadAtOnceAndPlugServesAgain)
 {
     CEmulatorHost host(m_root);
     OpenNode(host);
@@ -158,7 +158,7 @@ TEST_F(HostTest, UnplugEndsABlockedReadAtOnceAndPlugServesAgain)
     EXPECT_TRUE(Exchange({0x76}).has_value());
 }
 
-TEST_F(HostTest, SilentLeavesTheReaderWithoutReplyAndStoredWritesAreReported)
+TEST_F(EmuHostTest, SilentLeavesTheReaderWithoutReplyAndStoredWritesAreReported)
 {
     CEmulatorHost host(m_root);
     std::mutex mutex;
