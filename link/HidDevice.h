@@ -40,10 +40,11 @@ public:
     int InputPayloadLength() const { return m_inputLength; }
 
 private:
+    void DrainStaleInput();
+
     int m_writeFd = -1;
     int m_readFd = -1;
     int m_outputLength = 0;
     int m_inputLength = 0;
-    std::string m_sysfsPath;  // sysfs entry of the open device, for its report descriptor
     int m_lastOpenError = 0;
 };

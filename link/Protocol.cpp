@@ -1,0 +1,126 @@
+#include "link/Protocol.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "link/HidDevice.h"
+
+namespace {
+
+constexpr int kVersionRequestLength = 1;
+constexpr int kSettingsReadRequestLength = 1;
+constexpr int kBlockReadRequestLength = 4;
+constexpr int kSettingsWriteRequestLength = 10;
+constexpr int kBlockWriteRequestLength = 36;
+constexpr std::size_t kBlockPayloadOffset = 4;  // the 32 image bytes of a block transfer
+constexpr int kTransfers = static_cast<int>(kTransferCount);
+
+void AppendUtf16(std::u16string& text, char32_t c)
+{
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+        c -= 0x10000;
+        text.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        text.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        text.push_back(u'\uFFFD');
+    } else {
+        text.push_back(static_cast<char16_t>(c));
+    }
+}
+
+}  // namespace
+
+std::u16string DecodeLocaleText(const std::uint8_t* bytes, std::size_t length)
+{
+    std::u16string text;
+    std::mbstate_t state{};
+    std::size_t pos = 0;
+    while (pos < length) {
+        wchar_t wide = 0;
+        const std::size_t used =
+            std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes + pos), length - pos, &state);
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+            // An invalid or cut-off sequence: one replacement character for its first byte.
+            text.push_back(u'\uFFFD');
+            state = std::mbstate_t{};
+            ++pos;
+            continue;
+        }
+        AppendUtf16(text, static_cast<char32_t>(wide));
+        pos += used == 0 ? 1 : used;
+    }
+    return text;
+}
+
+bool CConverterProtocol::Exchange(int length)
+{
+    return m_device.Transact(m_buffer.data(), length, m_buffer.data());
+}
+
+std::optional<std::u16string> CConverterProtocol::ReadVersion()
+{
+    m_buffer[0] = kCmdVersion;
+    if (!Exchange(kVersionRequestLength))
+        return std::nullopt;
+    const auto end = std::find(m_buffer.begin(), m_buffer.end(), std::uint8_t{0});
+    return DecodeLocaleText(m_buffer.data(), static_cast<std::size_t>(end - m_buffer.begin()));
+}
+
+std::optional<FunctionSettings::Record> CConverterProtocol::ReadSettings()
+{
+    m_buffer[0] = kCmdSettingsRead;
+    if (!Exchange(kSettingsReadRequestLength))
+        return std::nullopt;
+    FunctionSettings::Record record{};
+    std::copy_n(m_buffer.begin() + FunctionSettings::kKeptByte, record.size(), record.begin());
+    return record;
+}
+
+bool CConverterProtocol::ReadImage(ConfigImage& image)
+{
+    for (int t = 0; t < kTransfers; ++t) {
+        m_buffer[0] = kCmdBlockRead;
+        m_buffer[1] = static_cast<std::uint8_t>(t % 2);
+        m_buffer[2] = 0x00;
+        m_buffer[3] = static_cast<std::uint8_t>(t / 2);
+        if (!Exchange(kBlockReadRequestLength))
+            return false;
+        std::copy_n(m_buffer.begin() + kBlockPayloadOffset, kHalfSize, image.bytes.begin() + kHalfSize * t);
+    }
+    return true;
+}
+
+WriteOutcome CConverterProtocol::WriteSettings(const FunctionSettings::Record& record)
+{
+    using namespace FunctionSettings;
+    m_buffer[0] = kCmdSettingsWrite;
+    m_buffer[1] = kAckPlaceholder;
+    std::copy(record.begin(), record.end(), m_buffer.begin() + kKeptByte);
+    Exchange(kSettingsWriteRequestLength);
+    // Judged by the acknowledgement and the echo of bytes 3..9 alone; a failed exchange leaves
+    // the request's 0x0A in byte 1.
+    const bool echoed = std::equal(record.begin() + 1, record.end(), m_buffer.begin() + kKeptByte + 1);
+    return m_buffer[1] == kAck && echoed ? WriteOutcome::Succeeded : WriteOutcome::Failed;
+}
+
+WriteOutcome CConverterProtocol::WriteImage(const ConfigImage& image)
+{
+    for (int t = 0; t < kTransfers; ++t) {
+        const int half = t % 2;
+        m_buffer[0] = kCmdBlockWrite;
+        m_buffer[1] = static_cast<std::uint8_t>(half);
+        m_buffer[2] = half == 0 ? 0x00 : kAckPlaceholder;
+        m_buffer[3] = static_cast<std::uint8_t>(t / 2);
+        std::copy_n(image.bytes.begin() + kHalfSize * t, kHalfSize, m_buffer.begin() + kBlockPayloadOffset);
+        // Replies to the block writes are not judged one by one, but a transfer that fails
+        // means the converter is gone or not answering: waiting out the rest gains nothing.
+        if (!Exchange(kBlockWriteRequestLength))
+            return WriteOutcome::Failed;
+    }
+    const bool acknowledged = m_buffer[2] == kAck;
+
+    ConfigImage readBack;
+    if (!ReadImage(readBack))
+        return WriteOutcome::Failed;
+    return acknowledged && readBack == image ? WriteOutcome::Succeeded : WriteOutcome::Failed;
+}

@@ -1,0 +1,15 @@
+// Report lengths of a HID interface, computed from its report descriptor the way the HID
+// class driver computes them: per report type and report ID, the bits of all main items of
+// that type, in whole bytes; the payload length is the largest of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ReportLengths {
+    int input = 0;   // largest input report payload, bytes after the report ID
+    int output = 0;  // largest output report payload
+};
+
+// Reads items only within length bytes; a truncated item ends the walk.
+ReportLengths PayloadLengthsFromDescriptor(const std::uint8_t* descriptor, std::size_t length);
