@@ -1,0 +1,33 @@
+// The main dialog against an emulated converter: it attaches and loads what the converter holds.
+#include <QtTest>
+
+#include "app/NubrelDlg.h"
+#include "gui/support/EmulatedConverter.h"
+#include "gui/support/ModalRecorder.h"
+
+class AttachSmokeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void attachesAndLoadsTheImage();
+};
+
+void AttachSmokeTest::attachesAndLoadsTheImage()
+{
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    ConfigImage image = converter->Image();
+    image[0] = 0x13;
+    image[511] = 0x0D;
+    converter->SetImage(image);
+
+    CNubrelDlg dlg;
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(dlg.StatusText(), QString::fromStdString(std::string(CEmulatedConverter::kFactoryVersion)));
+    QVERIFY(dlg.Image() == image);
+    QCOMPARE(dlg.KeptSettingsByte(), CEmulatedConverter::kFactoryKeptByte);
+    QVERIFY(boxes.Boxes().empty());
+}
+
+QTEST_MAIN(AttachSmokeTest)
+#include "attach_smoke_test.moc"

@@ -1,0 +1,33 @@
+// An emulated converter for GUI tests: a CEmulatorHost under a temporary folder, with
+// NUBREL_SYSFS and NUBREL_DEVDIR pointing at it while the object lives. The program finds
+// it through the same sysfs walk and device node it uses for a real converter.
+#pragma once
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "emu/EmulatorHost.h"
+
+class CNubrelDlg;
+
+class EmulatedConverter {
+public:
+    explicit EmulatedConverter(const CEmulatedConverter& initial = CEmulatedConverter());
+    // Points the environment back at folders that do not exist: no converter.
+    ~EmulatedConverter();
+    EmulatedConverter(const EmulatedConverter&) = delete;
+    EmulatedConverter& operator=(const EmulatedConverter&) = delete;
+
+    CEmulatorHost& Host() { return *m_host; }
+    CEmulatorHost* operator->() { return m_host.get(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<CEmulatorHost> m_host;
+};
+
+// Runs poll ticks (through the event loop) until the dialog is attached; false after a
+// generous limit.
+bool WaitForAttach(CNubrelDlg& dlg, int timeoutMs = 10000);
+// Runs poll ticks until the dialog has let the converter go.
+bool WaitForDetach(CNubrelDlg& dlg, int timeoutMs = 10000);
