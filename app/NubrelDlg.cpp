@@ -1,6 +1,7 @@
 #include "app/NubrelDlg.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QTabBar>
@@ -171,6 +172,17 @@ void CNubrelDlg::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     connect(menu.addAction(kAboutItemText), &QAction::triggered, this, &CNubrelDlg::ShowAbout);
     menu.exec(event->globalPos());
+}
+
+void CNubrelDlg::keyPressEvent(QKeyEvent* event)
+{
+    // A focused button takes Enter itself. Elsewhere on the dialog's own controls Enter does
+    // nothing: the dialog has no default button, so it must neither apply nor end anything.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CNubrelDlg::ShowAbout()
