@@ -1,0 +1,269 @@
+// Helpers for the link tests and benchmarks: a temporary folder, hidraw entries written by
+// hand into a fake sysfs tree, the environment seam that points the link at it, and a
+// scripted peer that serves a pseudo-terminal device node with canned replies.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace linktest {
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir()
+    {
+        char name[] = "/tmp/nubrel-link-test.XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+        m_path = name;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Points NUBREL_SYSFS and NUBREL_DEVDIR at other folders for the life of the object.
+class EnvOverride {
+public:
+    EnvOverride(const std::string& sysfs, const std::string& dev)
+    {
+        Save("NUBREL_SYSFS", m_sysfs);
+        Save("NUBREL_DEVDIR", m_dev);
+        ::setenv("NUBREL_SYSFS", sysfs.c_str(), 1);
+        ::setenv("NUBREL_DEVDIR", dev.c_str(), 1);
+    }
+    ~EnvOverride()
+    {
+        Restore("NUBREL_SYSFS", m_sysfs);
+        Restore("NUBREL_DEVDIR", m_dev);
+    }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    static void Save(const char* name, std::optional<std::string>& saved)
+    {
+        if (const char* value = std::getenv(name))
+            saved = value;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& saved)
+    {
+        if (saved)
+            ::setenv(name, saved->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    std::optional<std::string> m_sysfs;
+    std::optional<std::string> m_dev;
+};
+
+inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline void WriteText(const std::string& path, const std::string& text)
+{
+    WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// A vendor-defined interface with one unnumbered input report and one unnumbered output
+// report of the given payload lengths (at most 255 bytes each).
+inline std::vector<std::uint8_t> VendorDescriptor(int inputBytes, int outputBytes)
+{
+    return {
+        0x06, 0x00, 0xFF,  // Usage Page (vendor)
+        0x09, 0x01,        // Usage (1)
+        0xA1, 0x01,        // Collection (Application)
+        0x75, 0x08,        //   Report Size (8)
+        0x95, static_cast<std::uint8_t>(inputBytes),  // Report Count
+        0x81, 0x02,        //   Input
+        0x95, static_cast<std::uint8_t>(outputBytes),  // Report Count
+        0x91, 0x02,        //   Output
+        0xC0,              // End Collection
+    };
+}
+
+inline std::string HidId(unsigned vendor, unsigned product)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0003:%08X:%08X", vendor, product);
+    return text;
+}
+
+// A fake sysfs tree SYSFS/class/hidraw/NAME/device/{uevent,report_descriptor} beside a
+// device folder DEV. Nothing is created for a part given as std::nullopt.
+class FakeSysfs {
+public:
+    explicit FakeSysfs(const std::string& root) : m_sysfs(root + "/sys"), m_dev(root + "/dev")
+    {
+        std::filesystem::create_directories(m_sysfs + "/class/hidraw");
+        std::filesystem::create_directories(m_dev);
+    }
+    const std::string& Sysfs() const { return m_sysfs; }
+    const std::string& Dev() const { return m_dev; }
+    std::string EntryDir(const std::string& name) const { return m_sysfs + "/class/hidraw/" + name + "/device"; }
+
+    void AddEntry(const std::string& name, const std::optional<std::string>& uevent,
+                  const std::optional<std::vector<std::uint8_t>>& descriptor = std::nullopt) const
+    {
+        const std::string dir = EntryDir(name);
+        std::filesystem::create_directories(dir);
+        if (uevent)
+            WriteText(dir + "/uevent", *uevent);
+        if (descriptor)
+            WriteBytes(dir + "/report_descriptor", *descriptor);
+    }
+    // An entry with the uevent lines the kernel writes for a HID device.
+    void AddDevice(const std::string& name, const std::string& hidId,
+                   const std::optional<std::vector<std::uint8_t>>& descriptor = std::nullopt) const
+    {
+        AddEntry(name, "DRIVER=hid-generic\nHID_ID=" + hidId + "\nHID_NAME=test\nHID_PHYS=usb-0000:00:14.0-1/input0\n",
+                 descriptor);
+    }
+
+private:
+    std::string m_sysfs;
+    std::string m_dev;
+};
+
+// One converter entry hidraw0 whose device node is a pseudo-terminal in raw mode with
+// VMIN equal to the input payload length, served by a thread. Each request (report ID and
+// output payload) is recorded and handed to the script, whose answer goes back as one input
+// report (padded with zeros); no answer means silence. The environment seam points at the
+// tree for the peer's life.
+class ScriptedPeer {
+public:
+    using Payload = std::array<std::uint8_t, 64>;
+    using Script = std::function<std::optional<Payload>(const Payload& request)>;
+
+    ScriptedPeer(const std::string& root, Script script, int inputBytes = 64, int outputBytes = 64)
+        : m_tree(root), m_env(m_tree.Sysfs(), m_tree.Dev()), m_script(std::move(script)), m_inputBytes(inputBytes),
+          m_outputBytes(outputBytes)
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        char slaveName[128];
+        if (::ptsname_r(m_master, slaveName, sizeof slaveName) != 0)
+            throw std::runtime_error("cannot name the pseudo-terminal");
+        m_slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        if (m_slave < 0 || ::tcgetattr(m_slave, &tio) != 0)
+            throw std::runtime_error("cannot set up the pseudo-terminal");
+        ::cfmakeraw(&tio);
+        tio.c_cc[VMIN] = static_cast<cc_t>(inputBytes);
+        tio.c_cc[VTIME] = 0;
+        ::tcsetattr(m_slave, TCSANOW, &tio);
+        if (::pipe2(m_stop, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        m_tree.AddDevice("hidraw0", HidId(0x0AED, 0x0011), VendorDescriptor(inputBytes, outputBytes));
+        std::filesystem::create_symlink(slaveName, NodePath());
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ScriptedPeer()
+    {
+        const char stop = 0;
+        while (::write(m_stop[1], &stop, 1) < 0 && errno == EINTR) {
+        }
+        m_thread.join();
+        ::close(m_master);
+        ::close(m_slave);
+        ::close(m_stop[0]);
+        ::close(m_stop[1]);
+    }
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+    std::string NodePath() const { return m_tree.Dev() + "/hidraw0"; }
+    const FakeSysfs& Tree() const { return m_tree; }
+
+    // Every report received so far, whole: report ID first, then the output payload.
+    std::vector<std::vector<std::uint8_t>> Requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void Serve()
+    {
+        std::vector<std::uint8_t> report;
+        const std::size_t reportLength = static_cast<std::size_t>(m_outputBytes) + 1;
+        for (;;) {
+            pollfd fds[2] = {{m_stop[0], POLLIN, 0}, {m_master, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents != 0)
+                return;
+            std::uint8_t chunk[512];
+            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            if (n <= 0)
+                continue;
+            report.insert(report.end(), chunk, chunk + n);
+            while (report.size() >= reportLength) {
+                const std::vector<std::uint8_t> one(report.begin(), report.begin() + static_cast<long>(reportLength));
+                report.erase(report.begin(), report.begin() + static_cast<long>(reportLength));
+                Payload request{};
+                std::copy_n(one.begin() + 1, std::min<std::size_t>(request.size(), one.size() - 1), request.begin());
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_requests.push_back(one);
+                }
+                const std::optional<Payload> reply = m_script(request);
+                if (!reply)
+                    continue;
+                std::vector<std::uint8_t> input(static_cast<std::size_t>(m_inputBytes), 0);
+                std::copy_n(reply->begin(), std::min<std::size_t>(reply->size(), input.size()), input.begin());
+                if (::write(m_master, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+                    return;
+            }
+        }
+    }
+
+    FakeSysfs m_tree;
+    EnvOverride m_env;
+    Script m_script;
+    int m_inputBytes;
+    int m_outputBytes;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::vector<std::uint8_t>> m_requests;
+};
+
+}  // namespace linktest

@@ -1,0 +1,309 @@
+// The converter commands through the real transport, against a scripted peer that can give
+// replies a well-behaved converter never would.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <mutex>
+
+#include "link/HidDevice.h"
+#include "link/LinkTestSupport.h"
+#include "link/Protocol.h"
+
+namespace {
+
+using linktest::ScriptedPeer;
+using linktest::TempDir;
+using Payload = ScriptedPeer::Payload;
+using Record = FunctionSettings::Record;
+
+const Record kRecord = {0x5A, 50, 0x4F, 0x00, 0x80, 0x8A, 0x8B, 0x02};
+
+ConfigImage PatternImage(std::uint8_t seed)
+{
+    ConfigImage image;
+    for (std::size_t i = 0; i < kImageSize; ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    return image;
+}
+
+// A converter that answers as the real one does; Tweak may then spoil any reply. Exchanges
+// are numbered from 0 in the order they arrive.
+class PeerConverter {
+public:
+    using Tweak = std::function<void(int exchange, const Payload& request, Payload& reply)>;
+
+    std::optional<Payload> Answer(const Payload& request)
+    {
+        std::lock_guard lock(m_mutex);
+        Payload reply{};
+        switch (request[0]) {
+        case kCmdVersion:
+            std::copy(version.begin(), version.end(), reply.begin());
+            break;
+        case kCmdSettingsRead:
+            reply[0] = request[0];
+            std::copy(record.begin(), record.end(), reply.begin() + 2);
+            break;
+        case kCmdBlockRead: {
+            std::copy_n(request.begin(), 4, reply.begin());
+            const std::size_t offset = kHalfSize * (2u * request[3] + request[1]);
+            if (offset + kHalfSize <= kImageSize)
+                std::copy_n(image.bytes.begin() + static_cast<long>(offset), kHalfSize, reply.begin() + 4);
+            break;
+        }
+        case kCmdSettingsWrite:
+            std::copy(request.begin() + 3, request.begin() + 10, record.begin() + 1);
+            reply = request;
+            reply[1] = kAck;
+            reply[2] = record[0];
+            break;
+        case kCmdBlockWrite: {
+            const std::size_t offset = kHalfSize * (2u * request[3] + request[1]);
+            if (offset + kHalfSize <= kImageSize)
+                std::copy_n(request.begin() + 4, kHalfSize, image.bytes.begin() + static_cast<long>(offset));
+            reply = request;
+            if (request[1] == 1)
+                reply[2] = kAck;
+            break;
+        }
+        default:
+            break;
+        }
+        if (tweak)
+            tweak(m_exchanges, request, reply);
+        ++m_exchanges;
+        if (silent)
+            return std::nullopt;
+        return reply;
+    }
+
+    // Set before the peer starts serving; read after the operations under test ended.
+    std::vector<std::uint8_t> version = {'N', 'B', '1', 0};
+    Record record = kRecord;
+    ConfigImage image = PatternImage(0);
+    Tweak tweak;
+    bool silent = false;
+
+private:
+    std::mutex m_mutex;
+    int m_exchanges = 0;
+};
+
+class LinkProtocolTest : public ::testing::Test {
+protected:
+    // Serves the converter on a pseudo-terminal node and opens it.
+    void Start()
+    {
+        m_peer.emplace(m_temp.Path(), [this](const Payload& request) { return m_converter.Answer(request); });
+        ASSERT_TRUE(m_device.Open(m_peer->NodePath()));
+    }
+
+    TempDir m_temp;
+    PeerConverter m_converter;
+    std::optional<ScriptedPeer> m_peer;
+    CHidDevice m_device;
+    ExchangeBuffer m_buffer{};
+    CConverterProtocol m_protocol{m_device, m_buffer};
+};
+
+struct VersionCase {
+    const char* name;
+    std::vector<std::uint8_t> reply;
+    std::u16string text;
+};
+
+const VersionCase kVersionCases[] = {
+    {"ZeroFirstByteIsEmpty", {0x00, 'V', 'e', 'r'}, u""},
+    {"EndsAtTheFirstZero", {'V', 'e', 'r', '1', '.', '0', 0x00, 'x', 'y'}, u"Ver1.0"},
+    {"NoZeroGivesAll64Bytes", std::vector<std::uint8_t>(64, 'K'), std::u16string(64, u'K')},
+};
+
+class LinkVersionTest : public LinkProtocolTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(LinkVersionTest, DecodesTheTextUpToTheFirstZero)
+{
+    m_converter.version = GetParam().reply;
+    Start();
+    m_buffer.fill(0x33);
+    EXPECT_EQ(m_protocol.ReadVersion(), std::optional<std::u16string>(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, LinkVersionTest, ::testing::ValuesIn(kVersionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sets a locale for LC_CTYPE and puts the previous one back.
+class CtypeLocale {
+public:
+    explicit CtypeLocale(const char* name) : m_previous(std::setlocale(LC_CTYPE, nullptr))
+    {
+        m_ok = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CtypeLocale() { std::setlocale(LC_CTYPE, m_previous.c_str()); }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+TEST_F(LinkProtocolTest, VersionTextDecodesInAUtf8LocaleAndInvalidBytesBecomeReplacements)
+{
+    CtypeLocale locale("C.UTF-8");
+    if (!locale.Ok())
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    const std::string utf8 = "Ver 1.0 \xE8\xA6\xAA\xE6\x8C\x87 \xF0\x9F\x98\x80";  // 親指 and U+1F600
+    m_converter.version.assign(utf8.begin(), utf8.end());
+    m_converter.version.push_back(0);
+    Start();
+    EXPECT_EQ(m_protocol.ReadVersion(), std::optional<std::u16string>(u"Ver 1.0 親指 \U0001F600"));
+
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        std::u16string text;
+    } invalid[] = {
+        {{'A', 0xFF, 'B'}, u"A\uFFFDB"},
+        {{0x80, 0xC0, 0xAF}, u"\uFFFD\uFFFD\uFFFD"},
+        {{'x', 0xE8, 0xA6}, u"x\uFFFD\uFFFD"},                    // cut off at the end
+        {{0xED, 0xA0, 0x80}, u"\uFFFD\uFFFD\uFFFD"},              // an encoded surrogate
+        {{0xF4, 0x90, 0x80, 0x80, 'z'}, u"\uFFFDz"},               // beyond U+10FFFF: no UTF-16 form
+    };
+    for (const auto& c : invalid)
+        EXPECT_EQ(DecodeLocaleText(c.bytes.data(), c.bytes.size()), c.text);
+}
+
+struct SettingsWriteCase {
+    const char* name;
+    std::function<void(Payload& reply)> spoil;
+    WriteOutcome outcome;
+};
+
+const SettingsWriteCase kSettingsWriteCases[] = {
+    {"AckAndEcho", [](Payload&) {}, WriteOutcome::Succeeded},
+    {"OnlyByte2Differs", [](Payload& r) { r[2] ^= 0xFF; }, WriteOutcome::Succeeded},
+    {"ByteAfter9Differs", [](Payload& r) { r[10] = 0x77; r[63] = 0x01; }, WriteOutcome::Succeeded},
+    {"EchoWithoutAck", [](Payload& r) { r[1] = 0x0A; }, WriteOutcome::Failed},
+    {"EchoWithZeroAck", [](Payload& r) { r[1] = 0x00; }, WriteOutcome::Failed},
+    {"AckInByte2Instead", [](Payload& r) { r[1] = 0x0A; r[2] = kAck; }, WriteOutcome::Failed},
+    {"Byte3Differs", [](Payload& r) { r[3] ^= 0x01; }, WriteOutcome::Failed},
+    {"Byte6Differs", [](Payload& r) { r[6] ^= 0x80; }, WriteOutcome::Failed},
+    {"Byte9Differs", [](Payload& r) { r[9] ^= 0x01; }, WriteOutcome::Failed},
+};
+
+class LinkSettingsWriteTest : public LinkProtocolTest, public ::testing::WithParamInterface<SettingsWriteCase> {};
+
+TEST_P(LinkSettingsWriteTest, JudgedByByte1AndTheEchoOfBytes3To9)
+{
+    m_converter.tweak = [](int, const Payload&, Payload& reply) { GetParam().spoil(reply); };
+    Start();
+    const Record written = {0x11, 200, 0x03, 0x3B, 0x49, 0x00, 0xE7, 0x01};
+    EXPECT_EQ(m_protocol.WriteSettings(written), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, LinkSettingsWriteTest, ::testing::ValuesIn(kSettingsWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ImageWriteCase {
+    const char* name;
+    // Exchanges 0..15 are the block writes, 16..31 the block reads of the verification.
+    PeerConverter::Tweak spoil;
+    WriteOutcome outcome;
+};
+
+const ImageWriteCase kImageWriteCases[] = {
+    {"AckAndMatchingReadBack", {}, WriteOutcome::Succeeded},
+    {"First15RepliesAnythingAtAll",
+     [](int n, const Payload&, Payload& r) {
+         if (n < 15)
+             r.fill(static_cast<std::uint8_t>(n % 2 == 0 ? 0x00 : 0xFF));
+     },
+     WriteOutcome::Succeeded},
+    {"LastReplyWithoutAck", [](int n, const Payload&, Payload& r) { if (n == 15) r[2] = 0x0A; }, WriteOutcome::Failed},
+    {"AckOnlyOnEarlierReplies",
+     [](int n, const Payload&, Payload& r) { r[2] = n == 15 ? 0x00 : kAck; },
+     WriteOutcome::Failed},
+    {"FirstByteReadBackDiffers", [](int n, const Payload&, Payload& r) { if (n == 16) r[4] ^= 0x01; }, WriteOutcome::Failed},
+    {"LastByteReadBackDiffers", [](int n, const Payload&, Payload& r) { if (n == 31) r[35] ^= 0x80; }, WriteOutcome::Failed},
+    {"ReadBackHeaderIsNotJudged",
+     [](int n, const Payload&, Payload& r) {
+         if (n >= 16) {
+             r[0] = r[1] = r[2] = r[3] = 0x99;
+             r[36] = 0x42;
+         }
+     },
+     WriteOutcome::Succeeded},
+};
+
+class LinkImageWriteTest : public LinkProtocolTest, public ::testing::WithParamInterface<ImageWriteCase> {};
+
+TEST_P(LinkImageWriteTest, JudgedByTheLastAckAndTheWholeReadBack)
+{
+    m_converter.tweak = GetParam().spoil;
+    Start();
+    const ConfigImage image = PatternImage(0x40);
+    EXPECT_EQ(m_protocol.WriteImage(image), GetParam().outcome);
+    EXPECT_EQ(m_peer->Requests().size(), 32u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, LinkImageWriteTest, ::testing::ValuesIn(kImageWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkProtocolTest, RequestsAreLaidOutByteForByteAndPaddedWithZeros)
+{
+    m_converter.record[0] = 0xC3;  // the converter's own settings byte
+    Start();
+    m_buffer.fill(0xEE);  // leftovers that must never reach the converter
+
+    const std::optional<Record> read = m_protocol.ReadSettings();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, m_converter.record);
+    Record edited = *read;
+    edited[1] = 120;
+    EXPECT_EQ(m_protocol.WriteSettings(edited), WriteOutcome::Succeeded);
+    ConfigImage readImage;
+    ASSERT_TRUE(m_protocol.ReadImage(readImage));
+    EXPECT_EQ(readImage, PatternImage(0));
+    const ConfigImage written = PatternImage(0x20);
+    EXPECT_EQ(m_protocol.WriteImage(written), WriteOutcome::Succeeded);
+    EXPECT_EQ(m_converter.image, written);
+
+    const auto requests = m_peer->Requests();
+    ASSERT_EQ(requests.size(), 1u + 1u + 16u + 16u + 16u);
+    auto expect = [&](std::size_t n, std::vector<std::uint8_t> payload) {
+        std::vector<std::uint8_t> report(65, 0);
+        std::copy(payload.begin(), payload.end(), report.begin() + 1);
+        EXPECT_EQ(requests[n], report) << "request " << n;
+    };
+    expect(0, {kCmdSettingsRead});
+    // The settings write repeats byte 2 of the settings-read reply unchanged.
+    expect(1, {kCmdSettingsWrite, 0x0A, 0xC3, 120, 0x4F, 0x00, 0x80, 0x8A, 0x8B, 0x02});
+    for (int t = 0; t < 16; ++t)
+        expect(2 + t, {kCmdBlockRead, static_cast<std::uint8_t>(t % 2), 0x00, static_cast<std::uint8_t>(t / 2)});
+    for (int t = 0; t < 16; ++t) {
+        std::vector<std::uint8_t> payload = {kCmdBlockWrite, static_cast<std::uint8_t>(t % 2),
+                                             static_cast<std::uint8_t>(t % 2 == 0 ? 0x00 : 0x0A),
+                                             static_cast<std::uint8_t>(t / 2)};
+        payload.insert(payload.end(), written.bytes.begin() + 32 * t, written.bytes.begin() + 32 * t + 32);
+        expect(18 + t, payload);
+    }
+    for (int t = 0; t < 16; ++t)
+        expect(34 + t, {kCmdBlockRead, static_cast<std::uint8_t>(t % 2), 0x00, static_cast<std::uint8_t>(t / 2)});
+}
+
+TEST_F(LinkProtocolTest, ASilentConverterFailsEveryCommandAfterOneTransfer)
+{
+    m_converter.silent = true;
+    Start();
+    m_buffer.fill(0x55);
+    EXPECT_EQ(m_protocol.ReadVersion(), std::nullopt);
+    EXPECT_EQ(m_buffer[0], kCmdVersion);  // a failed exchange leaves the request in place
+    EXPECT_EQ(m_buffer[1], 0x55);
+    EXPECT_EQ(m_protocol.ReadSettings(), std::nullopt);
+    ConfigImage image = PatternImage(1);
+    EXPECT_FALSE(m_protocol.ReadImage(image));
+    EXPECT_EQ(m_protocol.WriteSettings(kRecord), WriteOutcome::Failed);
+    EXPECT_EQ(m_protocol.WriteImage(PatternImage(2)), WriteOutcome::Failed);
+    // One request each: neither reads nor the image write go on after a failed transfer.
+    EXPECT_EQ(m_peer->Requests().size(), 5u);
+}
+
+}  // namespace
