@@ -55,9 +55,13 @@ QRect CCButton::FocusRect() const { return rect().adjusted(3, 3, -3, -3); }
 
 void CCButton::paintEvent(QPaintEvent*)
 {
-    // The whole button is painted on every paint; the pressed state is not drawn, so a
-    // pressed key looks the same as a released one.
+    // The whole button is painted on every paint.
     QPainter painter(this);
+    DrawItem(painter, ItemState{hasFocus(), !isEnabled()});
+}
+
+void CCButton::DrawItem(QPainter& painter, ItemState state) const
+{
     const QRect face = FaceRect();
     const QString caption = text();
 
@@ -73,11 +77,12 @@ void CCButton::paintEvent(QPaintEvent*)
     painter.setPen(m_clrText);
     painter.drawText(face, kCaptionFlags, caption);
 
-    if (hasFocus()) {
+    // A focused key draws as focused even when it is also disabled.
+    if (state.focus) {
         DrawFocusRect(painter, FocusRect());
         return;
     }
-    if (!isEnabled()) {
+    if (state.disabled) {
         // A disabled key shows its caption a second time, over the first, in its own colour.
         painter.setPen(m_clrDisabledText);
         painter.drawText(face, kCaptionFlags, caption);

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QPushButton>
 
+class QPainter;
+
 class CCButton : public QPushButton {
     Q_OBJECT
 public:
@@ -23,6 +25,15 @@ public:
     QRect FaceRect() const;
     // The dotted focus rectangle: three pixels inside the edges.
     QRect FocusRect() const;
+
+    // What a paint is asked to show: the focus and the disabled state.
+    struct ItemState {
+        bool focus = false;
+        bool disabled = false;
+    };
+    // Paints the whole button for the state onto painter, whose origin is the button's
+    // top-left corner. The pressed state is not part of it: a pressed key looks released.
+    void DrawItem(QPainter& painter, ItemState state) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

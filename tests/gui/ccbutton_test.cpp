@@ -1,5 +1,7 @@
 // The kana key button's painting, read back from grabbed images: face, frame, the unpainted
-// outer ring, the caption colours, the focus rectangle, and the pressed state.
+// outer ring, the caption colours, the focus rectangle, and the pressed state; one paint
+// drawn directly for a state a widget cannot reach (focused and disabled at once).
+#include <QPainter>
 #include <QtTest>
 #include <QWidget>
 #include <algorithm>
@@ -158,6 +160,26 @@ private slots:
         QCOMPARE(CountNear(image, Inside(), QColor(0, 0, 0)), 0);
         QCOMPARE(Pixel(image, 2, 2), QColor(204, 255, 255));
         QCOMPARE(Pixel(image, 1, 1), QColor(191, 191, 191));
+    }
+
+    // A paint asked for both the focus and the disabled state draws as focused: caption in
+    // the text colour and the dots, no second caption.
+    void focusedAndDisabledDrawsAsFocused()
+    {
+        m_button->m_clrFace = QColor(204, 255, 255);
+        m_button->m_clrDisabledText = QColor(255, 0, 255);
+        QImage image(kSize, QImage::Format_RGB32);
+        image.fill(kBackground);
+        {
+            QPainter painter(&image);
+            painter.setFont(m_button->font());
+            m_button->DrawItem(painter, CCButton::ItemState{true, true});
+        }
+        const int w = kSize.width();
+        QCOMPARE(Count(image, QRect(3, 3, w - 6, 1), Inverted(QColor(204, 255, 255))), (w - 6) / 2);
+        QVERIFY(CountNear(image, Inside(), QColor(0, 0, 0)) > 0);
+        QCOMPARE(CountNear(image, Inside(), QColor(255, 0, 255)), 0);
+        QCOMPARE(Pixel(image, 0, 0), kBackground);
     }
 
     void pressingChangesNothing()
