@@ -54,7 +54,8 @@ std::u16string DecodeLocaleText(const std::uint8_t* bytes, std::size_t length)
 
 bool CConverterProtocol::Exchange(int length)
 {
-    return m_device.Transact(m_buffer.data(), length, m_buffer.data());
+    m_lastTransferFailed = !m_device.Transact(m_buffer.data(), length, m_buffer.data());
+    return !m_lastTransferFailed;
 }
 
 std::optional<std::u16string> CConverterProtocol::ReadVersion()

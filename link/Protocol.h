@@ -41,11 +41,17 @@ public:
     // Sixteen block writes, then a read-back compared with all 512 bytes.
     WriteOutcome WriteImage(const ConfigImage& image);
 
+    // Whether the last transfer failed (no reply, or the device gone). Every operation stops
+    // at its first failed transfer, so after a failed outcome this tells a transport failure
+    // from a write the converter did not acknowledge or did not keep.
+    bool LastTransferFailed() const { return m_lastTransferFailed; }
+
 private:
     bool Exchange(int length);
 
     CHidDevice& m_device;
     ExchangeBuffer& m_buffer;
+    bool m_lastTransferFailed = false;
 };
 
 // Widens 8-bit text in the locale's character set; undecodable bytes become U+FFFD.

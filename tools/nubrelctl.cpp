@@ -1,41 +1,243 @@
-// nubrelctl: command-line access to the converter's configuration data.
+// nubrelctl: command-line access to the converter and its configuration data.
 //
-//   nubrelctl default-image FILE   write the 512-byte default configuration image to FILE
+//   nubrelctl info                 the converter's version text and function settings record
+//   nubrelctl read-image FILE      the converter's 512-byte configuration image into FILE
+//   nubrelctl write-image FILE     FILE (exactly 512 bytes) into the converter, verified by
+//                                  reading it back
+//   nubrelctl default-image FILE   the 512-byte default configuration image into FILE
 //
-// Exit status: 0 done, 1 failure (I/O, converter), 64 wrong usage.
+// Exit status: 0 done; 1 no converter found; 2 a transfer failed or timed out (or the
+// converter could not be opened); 3 a write was not acknowledged or read back differently;
+// 64 wrong usage or a bad input file (refused before any converter I/O); 73 an output file
+// could not be written. Every failure prints one line on stderr.
+// The converter is looked up as the program does, under $NUBREL_SYSFS and $NUBREL_DEVDIR.
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "link/HidDevice.h"
+#include "link/Protocol.h"
 #include "model/ConfigImage.h"
+#include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 64;
+constexpr int kExitNoConverter = 1;
+constexpr int kExitTransferFailed = 2;
+constexpr int kExitNotAccepted = 3;
+constexpr int kExitUsage = 64;       // EX_USAGE
+constexpr int kExitCannotCreate = 73;  // EX_CANTCREAT
+
+constexpr int kVendorId = 0x0AED;
+constexpr int kProductId = 0x0011;
+
+void Fail(const char* format, const std::string& a = {}, const std::string& b = {})
+{
+    std::fprintf(stderr, "nubrelctl: ");
+    std::fprintf(stderr, format, a.c_str(), b.c_str());
+    std::fputc('\n', stderr);
+}
+
+// UTF-16 to UTF-8 for the terminal; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 // Writes all bytes to a file and closes it, reporting the first failure on stderr.
 bool WriteFile(const char* path, const std::uint8_t* data, std::size_t size)
 {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
-        std::fprintf(stderr, "nubrelctl: cannot open %s: %s\n", path, std::strerror(errno));
+        Fail("cannot open %s: %s", path, std::strerror(errno));
         return false;
     }
     const bool written = std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        std::fprintf(stderr, "nubrelctl: cannot write %s: %s\n", path,
-                     std::strerror(!written ? writeErrno : errno));
+        Fail("cannot write %s: %s", path, std::strerror(!written ? writeErrno : errno));
         return false;
     }
     return true;
+}
+
+// Reads a configuration image file, which must hold exactly 512 bytes.
+bool ReadImageFile(const char* path, ConfigImage& image)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        Fail("cannot open %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(kImageSize + 1);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool readError = std::ferror(file) != 0;
+    const int readErrno = errno;
+    std::fclose(file);
+    if (readError) {
+        Fail("cannot read %s: %s", path, std::strerror(readErrno));
+        return false;
+    }
+    if (got != kImageSize) {
+        Fail("%s is not a configuration image: %s", path,
+             got > kImageSize ? std::string("it is longer than 512 bytes")
+                              : "it has " + std::to_string(got) + " bytes, not exactly 512");
+        return false;
+    }
+    std::copy_n(bytes.begin(), kImageSize, image.bytes.begin());
+    return true;
+}
+
+// Finds and opens the converter. Gives 0 when it is open, else the exit status.
+int Connect(CHidDevice& device)
+{
+    std::string path;
+    if (device.FindDevice(kVendorId, kProductId, path) == 0) {
+        Fail("no converter found (vendor 0aed, product 0011)");
+        return kExitNoConverter;
+    }
+    if (!device.Open(path)) {
+        const int err = device.LastOpenError();
+        Fail("cannot open the converter at %s: %s", path, err != 0 ? std::strerror(err) : "unknown reason");
+        return kExitTransferFailed;
+    }
+    return kExitOk;
+}
+
+void TransferFailed(const char* what)
+{
+    Fail("%s failed: the converter did not answer (transfer failed or timed out)", what);
+}
+
+std::string KeyboardTypeName(std::uint8_t type)
+{
+    switch (type) {
+    case FunctionSettings::kTypeNoTenKey: return "テンキー無し (FMT-KB202/A)";
+    case FunctionSettings::kTypeNoExtended: return "拡張キー無し (FMT-KB206)";
+    case FunctionSettings::kTypeFull: return "フルキーボード (FMT-KB207/2071)";
+    default: return "unknown";
+    }
+}
+
+std::string UsageText(const CKeyTable& keys, std::uint8_t usage)
+{
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", usage);
+    const std::string name = ToUtf8(keys.NameFromUsage(usage));
+    return name.empty() ? std::string(code) + " (no key name)" : std::string(code) + " " + name;
+}
+
+int Info(int argc, char** argv)
+{
+    (void)argv;
+    if (argc != 0)
+        return -1;
+    CHidDevice device;
+    if (const int status = Connect(device); status != kExitOk)
+        return status;
+    ExchangeBuffer buffer{};
+    CConverterProtocol protocol(device, buffer);
+    const std::optional<std::u16string> version = protocol.ReadVersion();
+    if (!version) {
+        TransferFailed("reading the version");
+        return kExitTransferFailed;
+    }
+    const std::optional<FunctionSettings::Record> record = protocol.ReadSettings();
+    if (!record) {
+        TransferFailed("reading the settings");
+        return kExitTransferFailed;
+    }
+
+    using namespace FunctionSettings;
+    const CKeyTable keys;
+    std::printf("version:             %s\n", ToUtf8(*version).c_str());
+    std::printf("settings (bytes 2-9):");
+    for (std::uint8_t byte : *record)
+        std::printf(" %02X", byte);
+    std::printf("\n");
+    std::printf("judgement time:      %u\n", At(*record, kJudgementTime));
+    std::printf("keyboard type:       %u %s\n", At(*record, kKeyboardType),
+                KeyboardTypeName(At(*record, kKeyboardType)).c_str());
+    std::printf("right thumb output:  %s\n", UsageText(keys, At(*record, kRightThumb)).c_str());
+    std::printf("left thumb output:   %s\n", UsageText(keys, At(*record, kLeftThumb)).c_str());
+    return kExitOk;
+}
+
+int ReadImage(int argc, char** argv)
+{
+    if (argc != 1)
+        return -1;
+    CHidDevice device;
+    if (const int status = Connect(device); status != kExitOk)
+        return status;
+    ExchangeBuffer buffer{};
+    CConverterProtocol protocol(device, buffer);
+    ConfigImage image;
+    if (!protocol.ReadImage(image)) {
+        TransferFailed("reading the image");
+        return kExitTransferFailed;
+    }
+    return WriteFile(argv[0], image.data(), image.bytes.size()) ? kExitOk : kExitCannotCreate;
+}
+
+int WriteImage(int argc, char** argv)
+{
+    if (argc != 1)
+        return -1;
+    ConfigImage image;
+    if (!ReadImageFile(argv[0], image))
+        return kExitUsage;
+    CHidDevice device;
+    if (const int status = Connect(device); status != kExitOk)
+        return status;
+    ExchangeBuffer buffer{};
+    CConverterProtocol protocol(device, buffer);
+    if (protocol.WriteImage(image) == WriteOutcome::Succeeded) {
+        std::printf("image written and verified\n");
+        return kExitOk;
+    }
+    if (protocol.LastTransferFailed()) {
+        TransferFailed("writing the image");
+        return kExitTransferFailed;
+    }
+    Fail("writing the image failed: the converter did not acknowledge it, or it read back differently");
+    return kExitNotAccepted;
 }
 
 int DefaultImage(int argc, char** argv)
@@ -44,7 +246,7 @@ int DefaultImage(int argc, char** argv)
         return -1;
     ConfigImage image;
     CKeyTable().BuildDefaultImage(&image);
-    return WriteFile(argv[0], image.data(), image.bytes.size()) ? kExitOk : kExitFailure;
+    return WriteFile(argv[0], image.data(), image.bytes.size()) ? kExitOk : kExitCannotCreate;
 }
 
 // One subcommand: its name, its argument synopsis, and its handler, which gets the
@@ -56,24 +258,31 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"default-image", "FILE", DefaultImage},
+    {"info", "", Info},
+    {"read-image", " FILE", ReadImage},
+    {"write-image", " FILE", WriteImage},
+    {"default-image", " FILE", DefaultImage},
 };
 
+// One line: usage: nubrelctl info | read-image FILE | ...
 void PrintUsage()
 {
-    std::fprintf(stderr, "usage:");
-    bool first = true;
-    for (const Command& command : kCommands) {
-        std::fprintf(stderr, "%s nubrelctl %.*s %s\n", first ? "" : "      ", static_cast<int>(command.name.size()),
-                     command.name.data(), command.synopsis);
-        first = false;
+    std::string line = "usage: nubrelctl ";
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+        if (i > 0)
+            line += " | ";
+        line += kCommands[i].name;
+        line += kCommands[i].synopsis;
     }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The converter's version text is 8-bit text in the user's character set.
+    std::setlocale(LC_ALL, "");
     if (argc >= 2) {
         const std::string_view name = argv[1];
         for (const Command& command : kCommands) {

@@ -197,6 +197,7 @@ TEST_P(LinkSettingsWriteTest, JudgedByByte1AndTheEchoOfBytes3To9)
     Start();
     const Record written = {0x11, 200, 0x03, 0x3B, 0x49, 0x00, 0xE7, 0x01};
     EXPECT_EQ(m_protocol.WriteSettings(written), GetParam().outcome);
+    EXPECT_FALSE(m_protocol.LastTransferFailed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, LinkSettingsWriteTest, ::testing::ValuesIn(kSettingsWriteCases),
@@ -241,6 +242,7 @@ TEST_P(LinkImageWriteTest, JudgedByTheLastAckAndTheWholeReadBack)
     Start();
     const ConfigImage image = PatternImage(0x40);
     EXPECT_EQ(m_protocol.WriteImage(image), GetParam().outcome);
+    EXPECT_FALSE(m_protocol.LastTransferFailed());
     EXPECT_EQ(m_peer->Requests().size(), 32u);
 }
 
@@ -297,11 +299,14 @@ TEST_F(LinkProtocolTest, ASilentConverterFailsEveryCommandAfterOneTransfer)
     EXPECT_EQ(m_protocol.ReadVersion(), std::nullopt);
     EXPECT_EQ(m_buffer[0], kCmdVersion);  // a failed exchange leaves the request in place
     EXPECT_EQ(m_buffer[1], 0x55);
+    EXPECT_TRUE(m_protocol.LastTransferFailed());
     EXPECT_EQ(m_protocol.ReadSettings(), std::nullopt);
     ConfigImage image = PatternImage(1);
     EXPECT_FALSE(m_protocol.ReadImage(image));
     EXPECT_EQ(m_protocol.WriteSettings(kRecord), WriteOutcome::Failed);
+    EXPECT_TRUE(m_protocol.LastTransferFailed());
     EXPECT_EQ(m_protocol.WriteImage(PatternImage(2)), WriteOutcome::Failed);
+    EXPECT_TRUE(m_protocol.LastTransferFailed());
     // One request each: neither reads nor the image write go on after a failed transfer.
     EXPECT_EQ(m_peer->Requests().size(), 5u);
 }

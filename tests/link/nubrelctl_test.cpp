@@ -1,0 +1,154 @@
+// The nubrelctl device commands, run as a user runs them, against an emulated converter.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "emu/EmulatorHost.h"
+#include "link/LinkTestSupport.h"
+
+namespace {
+
+using linktest::EnvOverride;
+using linktest::TempDir;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ConfigImage ImageOf(const std::string& text)
+{
+    ConfigImage image;
+    std::copy_n(text.begin(), std::min(text.size(), kImageSize), image.bytes.begin());
+    return image;
+}
+
+class LinkNubrelctlTest : public ::testing::Test {
+protected:
+    // Runs nubrelctl with the arguments (FILE names relative to the temporary folder).
+    RunResult Nubrelctl(const std::vector<std::string>& args)
+    {
+        std::string command = std::string("'") + NUBRELCTL_BINARY + "'";
+        for (const std::string& arg : args)
+            command += " '" + arg + "'";
+        const std::string out = m_temp.Path() + "/stdout";
+        const std::string err = m_temp.Path() + "/stderr";
+        command = "cd '" + m_temp.Path() + "' && " + command + " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(command.c_str());
+        RunResult run;
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = ReadAll(out);
+        run.err = ReadAll(err);
+        return run;
+    }
+    void WriteImageFile(const std::string& name, const std::string& bytes)
+    {
+        linktest::WriteText(m_temp.Path() + "/" + name, bytes);
+    }
+    static void ExpectOneErrorLine(const RunResult& run)
+    {
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.back(), '\n');
+    }
+
+    TempDir m_temp;
+    CEmulatorHost m_host{m_temp.Path() + "/emu"};
+    EnvOverride m_env{m_host.SysfsRoot(), m_host.DevRoot()};
+};
+
+TEST_F(LinkNubrelctlTest, InfoShowsTheVersionAndTheRecordByName)
+{
+    m_host.SetSettings({0x5A, 120, 0x4F, 0x00, 0x80, 0x8B, 0x8A, 0x01});
+    const RunResult run = Nubrelctl({"info"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* text : {"NUBREL-EMU Ver1.00\n", " 5A 78 4F 00 80 8B 8A 01\n", " 120\n", " 1 拡張キー無し (FMT-KB206)\n",
+                             "right thumb output:  0x8B 無変換\n", "left thumb output:   0x8A 変換\n"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << "missing \"" << text << "\" in\n" << run.out;
+}
+
+TEST_F(LinkNubrelctlTest, ImageRoundTripThroughFiles)
+{
+    const RunResult read = Nubrelctl({"read-image", "factory.bin"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    const std::string factory = ReadAll(m_temp.Path() + "/factory.bin");
+    ASSERT_EQ(factory.size(), kImageSize);
+    EXPECT_EQ(ImageOf(factory), m_host.Image());
+
+    std::string edited = factory;
+    const char tricky[] = {0x00, 0x03, 0x0A, 0x0D, 0x11, 0x13};
+    for (std::size_t i = 0; i < kImageSize; i += 5)
+        edited[i] = tricky[i % 6];
+    WriteImageFile("edited.bin", edited);
+    const RunResult write = Nubrelctl({"write-image", "edited.bin"});
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(write.err, "");
+    EXPECT_EQ(m_host.Image(), ImageOf(edited));
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;
+    void (*setup)(CEmulatorHost&);
+    int status;
+};
+
+const FailureCase kFailureCases[] = {
+    {"NotAcknowledged", {"write-image", "good.bin"}, [](CEmulatorHost& h) { h.Nack(); }, 3},
+    {"ReadBackDiffers", {"write-image", "good.bin"}, [](CEmulatorHost& h) { h.Corrupt(); }, 3},
+    {"NoReply", {"info"}, [](CEmulatorHost& h) { h.Silent(); }, 2},
+    {"NoConverterForInfo", {"info"}, [](CEmulatorHost& h) { h.Unplug(); }, 1},
+    {"NoConverterForReadImage", {"read-image", "out.bin"}, [](CEmulatorHost& h) { h.Unplug(); }, 1},
+    {"NoConverterForWriteImage", {"write-image", "good.bin"}, [](CEmulatorHost& h) { h.Unplug(); }, 1},
+    // Bad input files are refused before the converter is touched: a silent converter
+    // would otherwise turn them into a failed transfer.
+    {"ShortFile", {"write-image", "short.bin"}, [](CEmulatorHost& h) { h.Silent(); }, 64},
+    {"LongFile", {"write-image", "long.bin"}, [](CEmulatorHost& h) { h.Silent(); }, 64},
+    {"MissingFile", {"write-image", "missing.bin"}, [](CEmulatorHost& h) { h.Silent(); }, 64},
+    {"FolderAsFile", {"write-image", "."}, [](CEmulatorHost& h) { h.Silent(); }, 64},
+    {"NoCommand", {}, [](CEmulatorHost&) {}, 64},
+    {"UnknownCommand", {"dump"}, [](CEmulatorHost&) {}, 64},
+    {"MissingFileArgument", {"read-image"}, [](CEmulatorHost&) {}, 64},
+    {"ExtraArgument", {"info", "now"}, [](CEmulatorHost&) {}, 64},
+};
+
+class LinkNubrelctlFailureTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LinkNubrelctlFailureTest, ExitsWithItsStatusOneErrorLineAndConverterUnchanged)
+{
+    const ConfigImage before = m_host.Image();
+    ConfigImage good = before;
+    good[300] ^= 0xFF;
+    const std::string goodBytes(good.bytes.begin(), good.bytes.end());
+    WriteImageFile("good.bin", goodBytes);
+    WriteImageFile("short.bin", goodBytes.substr(0, kImageSize - 1));
+    WriteImageFile("long.bin", goodBytes + '\0');
+    GetParam().setup(m_host);
+
+    const RunResult run = Nubrelctl(GetParam().args);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    ExpectOneErrorLine(run);
+    EXPECT_EQ(run.out, "");
+    if (GetParam().status == 64 || GetParam().status == 1) {
+        EXPECT_EQ(m_host.Image(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkNubrelctlFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
