@@ -217,7 +217,7 @@ void CHidDevice::DrainStaleInput()
 
 bool CHidDevice::Transact(const std::uint8_t* request, int length, std::uint8_t* reply)
 {
-    if (m_readFd < 0 || m_inputLength < kReplyLength)
+    if (m_readFd < 0 || m_inputLength < kReplyLength || length > m_outputLength)
         return false;
     DrainStaleInput();
     if (!WriteReport(request, length))
