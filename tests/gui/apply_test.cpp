@@ -1,0 +1,321 @@
+// Apply against an emulated converter: which writes each change flag causes, that only the
+// flagged pages store their share, the kept settings byte going back unchanged, the image
+// read back and compared, the "Error" box for a refused or corrupted write with the changes
+// kept pending, and the "Write" box whose Yes ends the program.
+#include <QLineEdit>
+#include <QtTest>
+#include <mutex>
+#include <vector>
+
+#include "app/NubrelDlg.h"
+#include "gui/support/EmulatedConverter.h"
+#include "gui/support/ModalRecorder.h"
+
+namespace {
+
+const QString kErrorText = QStringLiteral("通信に失敗しました。\nUSB接続や設定を見直してください。");
+const QString kWriteText = QStringLiteral("書き換え終了\nプログラムを終了しますか？");
+
+// The pages, as bits of a mask.
+enum PageBit : int {
+    kFunction = 1 << 0,
+    kKeyMap1 = 1 << 1,
+    kKeyMap2 = 1 << 2,
+    kOyaNone = 1 << 3,
+    kOyaLeft = 1 << 4,
+    kOyaRight = 1 << 5,
+    kAllPages = (1 << 6) - 1,
+};
+
+// What goes wrong in a failing Apply.
+enum Fault { NackSettings, NackImage, Corrupt, Unplugged };
+
+// First slot of a key page's share.
+std::size_t FirstShareSlot(const CKeyMapPageBase& page)
+{
+    for (std::size_t d = 0; d < kKeyRemapSize; ++d)
+        if (page.PageShare().test(d))
+            return d;
+    return 0;
+}
+
+// A slot of the main block's share that the extended block's share does not hold.
+std::size_t OwnSlot(const CKeyMapPageBase& page, const CKeyMapPageBase& other)
+{
+    for (std::size_t d = 0; d < kKeyRemapSize; ++d)
+        if (page.PageShare().test(d) && !other.PageShare().test(d))
+            return d;
+    return FirstShareSlot(page);
+}
+
+// A dialog attached to an emulated converter, with every stored request counted.
+struct Attached {
+    Attached()
+    {
+        converter->SetStoredHandler([this](const CEmulatedConverter&) {
+            std::lock_guard lock(mutex);
+            ++stores;
+        });
+        dlg.show();
+        attached = WaitForAttach(dlg);
+    }
+    int Stores()
+    {
+        std::lock_guard lock(mutex);
+        return stores;
+    }
+
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg dlg;
+    bool attached = false;
+    std::mutex mutex;
+    int stores = 0;
+};
+
+// Edits every page's working copy (and the function page's controls), but flags only the
+// pages in mask. Gives the image and record the converter must hold after a successful Apply.
+struct Expected {
+    ConfigImage image;
+    FunctionSettings::Record record;
+};
+
+Expected EditPages(CNubrelDlg& dlg, int mask)
+{
+    using namespace FunctionSettings;
+    Expected expected{dlg.Image(), {}};
+    Record& record = expected.record;
+    At(record, kKeptByte) = dlg.KeptSettingsByte();
+    At(record, kJudgementTime) = dlg.FunctionPage().m_judgementTime;
+    At(record, kOption1) = static_cast<std::uint8_t>(dlg.FunctionPage().m_option1);
+    At(record, kOption2) = static_cast<std::uint8_t>(dlg.FunctionPage().m_option2);
+    At(record, kOption3) = static_cast<std::uint8_t>(dlg.FunctionPage().m_option3);
+    At(record, kRightThumb) = dlg.KeyMap1Page().m_rightThumb;
+    At(record, kLeftThumb) = dlg.KeyMap1Page().m_leftThumb;
+    At(record, kKeyboardType) = dlg.FunctionPage().m_keyboardType;
+
+    // The function page: through ShowSettings, so that its controls hold the new values too.
+    dlg.FunctionPage().ShowSettings(130, 0x11, 0x22, 0x44, 0);
+    dlg.FunctionPage().m_bChanged = (mask & kFunction) != 0;
+    // The main key block page: a thumb output and a key of its own.
+    dlg.KeyMap1Page().m_rightThumb = 0x88;
+    const std::size_t slot1 = OwnSlot(dlg.KeyMap1Page(), dlg.KeyMap2Page());
+    dlg.KeyMap1Page().m_workingCopy[slot1] = 0x3A;
+    dlg.KeyMap1Page().m_bChanged = (mask & kKeyMap1) != 0;
+    const std::size_t slot2 = OwnSlot(dlg.KeyMap2Page(), dlg.KeyMap1Page());
+    dlg.KeyMap2Page().m_workingCopy[slot2] = 0x3B;
+    dlg.KeyMap2Page().m_bChanged = (mask & kKeyMap2) != 0;
+    for (int map = 0; map < 3; ++map) {
+        dlg.OyaMapPage(map).m_workingCopy[0x04 + static_cast<std::size_t>(map)] = static_cast<std::uint8_t>(0x60 + map);
+        dlg.OyaMapPage(map).m_bChanged = (mask & (kOyaNone << map)) != 0;
+    }
+
+    const bool settings = (mask & (kFunction | kKeyMap1)) != 0;
+    if (settings) {
+        // The function page's values travel whenever a settings write goes, as does the
+        // main key block page's thumb output.
+        At(record, kJudgementTime) = 130;
+        At(record, kOption1) = 0x11;
+        At(record, kOption2) = 0x22;
+        At(record, kOption3) = 0x44;
+        At(record, kKeyboardType) = 0;
+        At(record, kRightThumb) = 0x88;
+    }
+    if (mask & kKeyMap1)
+        expected.image[kKeyRemapOffset + slot1] = 0x3A;
+    if (mask & kKeyMap2)
+        expected.image[kKeyRemapOffset + slot2] = 0x3B;
+    for (int map = 0; map < 3; ++map)
+        if (mask & (kOyaNone << map))
+            expected.image[kThumbMapOffset[static_cast<std::size_t>(map)] + 0x04 + static_cast<std::size_t>(map)] =
+                static_cast<std::uint8_t>(0x60 + map);
+    return expected;
+}
+
+void VerifyBox(const RecordedBox& box, const QString& caption, const QString& text, QMessageBox::Icon icon,
+               QMessageBox::StandardButtons buttons)
+{
+    QCOMPARE(box.caption, caption);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.buttons, buttons);
+}
+
+}  // namespace
+
+class ApplyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writesWhatTheFlagsSay_data();
+    void writesWhatTheFlagsSay();
+    void failedWriteKeepsChangesPending_data();
+    void failedWriteKeepsChangesPending();
+    void rejectedJudgementTimeGoesOnWithTheHeldValue();
+    void yesInTheWriteBoxEndsTheProgram();
+};
+
+void ApplyTest::writesWhatTheFlagsSay_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("settingsWrite");
+    QTest::addColumn<bool>("imageWrite");
+    QTest::addRow("function page") << int(kFunction) << true << false;
+    QTest::addRow("main key block") << int(kKeyMap1) << true << true;
+    QTest::addRow("extended key block") << int(kKeyMap2) << false << true;
+    QTest::addRow("no thumb kana") << int(kOyaNone) << false << true;
+    QTest::addRow("left thumb kana") << int(kOyaLeft) << false << true;
+    QTest::addRow("right thumb kana") << int(kOyaRight) << false << true;
+    QTest::addRow("function page and left thumb") << int(kFunction | kOyaLeft) << true << true;
+    QTest::addRow("every page") << int(kAllPages) << true << true;
+}
+
+void ApplyTest::writesWhatTheFlagsSay()
+{
+    QFETCH(int, mask);
+    QFETCH(bool, settingsWrite);
+    QFETCH(bool, imageWrite);
+    Attached a;
+    QVERIFY(a.attached);
+    const FunctionSettings::Record before = a.converter->Settings();
+    const ConfigImage imageBefore = a.converter->Image();
+
+    const Expected expected = EditPages(a.dlg, mask);
+    a.dlg.Tick();
+    QVERIFY(a.dlg.IsApplyEnabled());
+    QVERIFY(a.dlg.ApplyButton().isEnabled());
+    // A read-back would take this fault away: it stays armed when no image is written.
+    if (!imageWrite)
+        a.converter->Corrupt();
+
+    a.dlg.OnApply();
+
+    QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+    VerifyBox(a.boxes.Boxes().front(), QStringLiteral("Write"), kWriteText, QMessageBox::Information,
+              QMessageBox::Yes | QMessageBox::No);
+    // One stored request for the settings write, sixteen for the image.
+    QTRY_COMPARE(a.Stores(), (settingsWrite ? 1 : 0) + (imageWrite ? 16 : 0));
+    QCOMPARE(a.converter->Settings(), settingsWrite ? expected.record : before);
+    // The converter keeps its own byte 2; the program never changes what it sends there.
+    QCOMPARE(a.dlg.KeptSettingsByte(), FunctionSettings::At(before, FunctionSettings::kKeptByte));
+    QVERIFY(a.converter->Image() == (imageWrite ? expected.image : imageBefore));
+    if (imageWrite)
+        QVERIFY(a.dlg.Image() == expected.image);
+    else
+        QVERIFY(a.converter->Converter().CorruptArmed());
+
+    // No: the program goes on, with nothing pending and Apply disabled.
+    QVERIFY(a.dlg.isVisible());
+    QVERIFY(!a.dlg.AnyChanged());
+    QVERIFY(!a.dlg.IsApplyEnabled());
+    QVERIFY(!a.dlg.ApplyButton().isEnabled());
+    a.dlg.Tick();
+    QVERIFY(!a.dlg.ApplyButton().isEnabled());
+    QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+}
+
+void ApplyTest::failedWriteKeepsChangesPending_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("mask");
+    QTest::addRow("settings write not acknowledged") << int(NackSettings) << int(kFunction);
+    QTest::addRow("image write not acknowledged") << int(NackImage) << int(kOyaRight);
+    QTest::addRow("image read back differs") << int(Corrupt) << int(kKeyMap2 | kOyaNone);
+    QTest::addRow("converter gone before the click") << int(Unplugged) << int(kFunction | kKeyMap1);
+}
+
+void ApplyTest::failedWriteKeepsChangesPending()
+{
+    QFETCH(int, fault);
+    QFETCH(int, mask);
+    Attached a;
+    QVERIFY(a.attached);
+    const Expected expected = EditPages(a.dlg, mask);
+    a.dlg.Tick();
+    QVERIFY(a.dlg.ApplyButton().isEnabled());
+    switch (fault) {
+    case NackSettings:
+    case NackImage:
+        a.converter->Nack();
+        break;
+    case Corrupt:
+        a.converter->Corrupt();
+        break;
+    case Unplugged:
+        a.converter->Unplug();
+        break;
+    }
+
+    a.dlg.OnApply();
+
+    QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+    VerifyBox(a.boxes.Boxes().front(), QStringLiteral("Error"), kErrorText, QMessageBox::Critical,
+              QMessageBox::Ok);
+    if (fault == Unplugged) {
+        // A tick, perhaps one inside the box already, notices the removal and forgets the changes.
+        QVERIFY(WaitForDetach(a.dlg));
+        QVERIFY(!a.dlg.AnyChanged());
+        QVERIFY(!a.dlg.ApplyButton().isEnabled());
+        QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+        return;
+    }
+    // Nothing is undone or forgotten: Apply can be pressed again.
+    QVERIFY(a.dlg.AnyChanged());
+    QVERIFY(a.dlg.IsApplyEnabled());
+    QVERIFY(a.dlg.ApplyButton().isEnabled());
+    a.dlg.Tick();
+    QVERIFY(a.dlg.ApplyButton().isEnabled());
+
+    // The fault has passed: the same Apply again writes everything and succeeds.
+    a.boxes.Clear();
+    a.dlg.OnApply();
+    QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(a.boxes.Boxes().front().caption, QStringLiteral("Write"));
+    QVERIFY(a.converter->Image() == expected.image);
+    QCOMPARE(a.converter->Settings(), expected.record);
+    QVERIFY(!a.dlg.ApplyButton().isEnabled());
+}
+
+void ApplyTest::rejectedJudgementTimeGoesOnWithTheHeldValue()
+{
+    // The page refuses an out-of-range time with its own message; the settings write still
+    // goes, with the time the page held.
+    Attached a;
+    QVERIFY(a.attached);
+    const std::uint8_t held = a.dlg.FunctionPage().m_judgementTime;
+    auto* edit = a.dlg.FunctionPage().findChild<QLineEdit*>(QStringLiteral("1017"));
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("300"));
+    a.dlg.FunctionPage().m_bChanged = true;
+    a.dlg.Tick();
+    a.dlg.OnApply();
+    QCOMPARE(a.boxes.Boxes().size(), std::size_t{2});
+    QCOMPARE(a.boxes.Boxes()[0].caption, CFunctionPage::kJudgementRangeCaption);
+    QCOMPARE(a.boxes.Boxes()[1].caption, QStringLiteral("Write"));
+    QTRY_COMPARE(a.Stores(), 1);
+    QCOMPARE(FunctionSettings::At(a.converter->Settings(), FunctionSettings::kJudgementTime), held);
+}
+
+void ApplyTest::yesInTheWriteBoxEndsTheProgram()
+{
+    // The dialog runs modally, as the program runs it; Apply is clicked inside that run.
+    Attached a;
+    QVERIFY(a.attached);
+    a.dlg.hide();
+    a.dlg.OyaMapPage(1).m_workingCopy[0x10] = 0x21;
+    a.dlg.OyaMapPage(1).m_bChanged = true;
+    a.boxes.Answer(QMessageBox::Yes);
+    QTimer::singleShot(0, &a.dlg, [&a] {
+        QTRY_VERIFY(a.dlg.ApplyButton().isEnabled());
+        a.dlg.ApplyButton().click();
+    });
+    // Should the dialog survive the Yes, this ends it with a result the test does not expect.
+    QTimer::singleShot(10000, &a.dlg, [&a] { a.dlg.done(42); });
+    const int result = a.dlg.exec();
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(a.boxes.Boxes().front().caption, QStringLiteral("Write"));
+    QCOMPARE(a.converter->Image()[kThumbMapOffset[1] + 0x10], std::uint8_t{0x21});
+}
+
+QTEST_MAIN(ApplyTest)
+#include "apply_test.moc"

@@ -1,0 +1,314 @@
+// The connection supervisor against an emulated converter: attach loads the version, the
+// settings record and the image into the pages; removal drops pending changes; a converter
+// that does not answer is abandoned and retried after a pause; a converter the user may not
+// open is named on the status line together with the remedy.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/NubrelDlg.h"
+#include "gui/support/EmulatedConverter.h"
+#include "gui/support/ModalRecorder.h"
+#include "model/KeyTable.h"
+
+namespace {
+
+const QString kPrompt = QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。");
+const QString kRemoved = QStringLiteral("親指シフト変換器が外されました。");
+
+ConfigImage DefaultImage()
+{
+    ConfigImage image;
+    CKeyTable().BuildDefaultImage(&image);
+    return image;
+}
+
+// An image unlike the default one in every share: each byte its own index, folded.
+ConfigImage PatternImage(std::uint8_t salt)
+{
+    ConfigImage image;
+    for (std::size_t i = 0; i < kImageSize; ++i)
+        image[i] = static_cast<std::uint8_t>((i * 7 + salt) & 0x7F);
+    return image;
+}
+
+FunctionSettings::Record MakeRecord(std::uint8_t kept, std::uint8_t time, std::uint8_t o1, std::uint8_t o2,
+                                    std::uint8_t o3, std::uint8_t right, std::uint8_t left, std::uint8_t type)
+{
+    return {kept, time, o1, o2, o3, right, left, type};
+}
+
+// Every page holds exactly its share of image and the record's values.
+void VerifyLoaded(CNubrelDlg& dlg, const FunctionSettings::Record& record, const ConfigImage& image)
+{
+    using namespace FunctionSettings;
+    QVERIFY(dlg.Image() == image);
+    QCOMPARE(dlg.KeptSettingsByte(), At(record, kKeptByte));
+    CFunctionPage& function = dlg.FunctionPage();
+    QCOMPARE(function.m_judgementTime, At(record, kJudgementTime));
+    QCOMPARE(function.m_option1, std::uint32_t{At(record, kOption1)});
+    QCOMPARE(function.m_option2, std::uint32_t{At(record, kOption2)});
+    QCOMPARE(function.m_option3, std::uint32_t{At(record, kOption3)});
+    QCOMPARE(function.m_keyboardType, At(record, kKeyboardType));
+    QCOMPARE(dlg.KeyMap1Page().m_rightThumb, At(record, kRightThumb));
+    QCOMPARE(dlg.KeyMap1Page().m_leftThumb, At(record, kLeftThumb));
+    for (CKeyMapPageBase* page : {static_cast<CKeyMapPageBase*>(&dlg.KeyMap1Page()),
+                                  static_cast<CKeyMapPageBase*>(&dlg.KeyMap2Page())}) {
+        QVERIFY(page->PageShare().any());
+        for (std::size_t d = 0; d < kKeyRemapSize; ++d)
+            if (page->PageShare().test(d))
+                QCOMPARE(page->m_workingCopy[d], image[kKeyRemapOffset + d]);
+    }
+    for (int map = 0; map < 3; ++map)
+        for (std::size_t u = 0; u < kThumbMapSize; ++u)
+            QCOMPARE(dlg.OyaMapPage(map).m_workingCopy[u], image[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
+}
+
+// A hidraw entry for the converter whose device node is not a working converter: a file
+// nobody but its owner may open, a folder, or missing. The folders can be walked by anyone.
+class FakeEntry {
+public:
+    enum class Node { Forbidden, Folder, Missing };
+
+    explicit FakeEntry(Node node)
+    {
+        const QString root = m_dir.path();
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                        QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        const QString entry = root + QStringLiteral("/sys/class/hidraw/hidraw0/device");
+        QDir().mkpath(entry);
+        QDir().mkpath(root + QStringLiteral("/dev"));
+        Write(entry + QStringLiteral("/uevent"), QByteArray("DRIVER=hid-generic\nHID_ID=0003:00000AED:00000011\n"));
+        const std::vector<std::uint8_t>& descriptor = CEmulatorHost::ReportDescriptor();
+        Write(entry + QStringLiteral("/report_descriptor"),
+              QByteArray(reinterpret_cast<const char*>(descriptor.data()), static_cast<qsizetype>(descriptor.size())));
+        const QString nodePath = root + QStringLiteral("/dev/hidraw0");
+        if (node == Node::Forbidden) {
+            Write(nodePath, QByteArray(64, '\0'));
+            QFile::setPermissions(nodePath, {});
+        } else if (node == Node::Folder) {
+            QDir().mkpath(nodePath);
+        }
+        ::setenv("NUBREL_SYSFS", qPrintable(root + QStringLiteral("/sys")), 1);
+        ::setenv("NUBREL_DEVDIR", qPrintable(root + QStringLiteral("/dev")), 1);
+    }
+    ~FakeEntry() { Remove(); }
+    void Remove()
+    {
+        ::setenv("NUBREL_SYSFS", "/nonexistent-nubrel-sysfs", 1);
+        ::setenv("NUBREL_DEVDIR", "/nonexistent-nubrel-dev", 1);
+    }
+
+private:
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QTemporaryDir m_dir;
+};
+
+// While alive, file access is checked as an ordinary user (root ignores file modes).
+class OrdinaryUser {
+public:
+    OrdinaryUser() : m_wasRoot(::geteuid() == 0)
+    {
+        if (m_wasRoot)
+            m_ok = ::seteuid(65534) == 0;
+    }
+    ~OrdinaryUser()
+    {
+        if (m_wasRoot && m_ok && ::seteuid(0) != 0)
+            qFatal("cannot return to the root user");
+    }
+    bool Ok() const { return !m_wasRoot || m_ok; }
+
+private:
+    bool m_wasRoot;
+    bool m_ok = false;
+};
+
+}  // namespace
+
+class SupervisorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void attachLoadsVersionRecordAndImage_data();
+    void attachLoadsVersionRecordAndImage();
+    void removalDropsChangesAndReattachReloads();
+    void silentConverterIsAbandonedAndRetriedAfterAPause();
+    void openFailureNamesOnlyAPermissionProblem_data();
+    void openFailureNamesOnlyAPermissionProblem();
+};
+
+void SupervisorTest::attachLoadsVersionRecordAndImage_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addRow("version text") << QStringLiteral("NUBREL-EMU Ver2.10");
+    // A reply that begins with a zero byte leaves the status line empty.
+    QTest::addRow("empty version") << QString();
+}
+
+void SupervisorTest::attachLoadsVersionRecordAndImage()
+{
+    QFETCH(QString, version);
+    CEmulatedConverter initial;
+    initial.SetVersion(version.toStdString());
+    const FunctionSettings::Record record = MakeRecord(0x33, 120, 0x15, 0x2A, 0x81, 0x88, 0x89, 1);
+    initial.SetSettings(record);
+    const ConfigImage image = PatternImage(3);
+    initial.SetImage(image);
+
+    ModalRecorder boxes;
+    EmulatedConverter converter(initial);
+    CNubrelDlg dlg;
+    QVERIFY(!dlg.IsConnected());
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+
+    QCOMPARE(dlg.StatusText(), version);
+    auto* status = dlg.findChild<QLabel*>(QStringLiteral("1001"));
+    QVERIFY(status);
+    QCOMPARE(status->text(), version);
+    QCOMPARE(dlg.DevicePath(), converter->DevicePath());
+    VerifyLoaded(dlg, record, image);
+    QVERIFY(!dlg.AnyChanged());
+    QVERIFY(!dlg.ApplyButton().isEnabled());
+    QVERIFY(boxes.Boxes().empty());
+
+    // Later ticks find the same converter and change nothing.
+    dlg.Tick();
+    QCOMPARE(status->text(), version);
+    QVERIFY(dlg.IsConnected());
+}
+
+void SupervisorTest::removalDropsChangesAndReattachReloads()
+{
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg dlg;
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+
+    // Pending edits on two pages: Apply comes on with the next tick.
+    dlg.OyaMapPage(1).m_workingCopy[0x04] = 0x55;
+    dlg.OyaMapPage(1).m_bChanged = true;
+    dlg.FunctionPage().m_bChanged = true;
+    dlg.Tick();
+    QVERIFY(dlg.ApplyButton().isEnabled());
+
+    converter->Unplug();
+    QVERIFY(WaitForDetach(dlg));
+    QCOMPARE(dlg.StatusText(), kRemoved);
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("1001"))->text(), kRemoved);
+    QVERIFY(!dlg.AnyChanged());
+    QVERIFY(!dlg.IsApplyEnabled());
+    QVERIFY(!dlg.ApplyButton().isEnabled());
+    QVERIFY(dlg.DevicePath().empty());
+    // The page keeps showing its edit until a converter reloads it; no message at all.
+    QCOMPARE(dlg.OyaMapPage(1).m_workingCopy[0x04], std::uint8_t{0x55});
+    QVERIFY(boxes.Boxes().empty());
+
+    // Ticks while nothing is plugged in change nothing.
+    dlg.Tick();
+    QCOMPARE(dlg.StatusText(), kRemoved);
+    QVERIFY(boxes.Boxes().empty());
+
+    // Plugged in again, with other contents: everything is read afresh.
+    const FunctionSettings::Record record = MakeRecord(0x21, 200, 0x01, 0x02, 0x04, 0x8A, 0x8B, 0);
+    const ConfigImage image = PatternImage(11);
+    converter->SetSettings(record);
+    converter->SetImage(image);
+    converter->Plug();
+    QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    VerifyLoaded(dlg, record, image);
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
+{
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    converter->Silent();
+    CNubrelDlg dlg;  // not shown, and no event loop: only the ticks the test runs
+
+    // The version request goes unanswered: nothing is taken over from the converter.
+    dlg.Tick();
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    QVERIFY(!dlg.IsConnected());
+    QCOMPARE(dlg.StatusText(), QStringLiteral("親指シフト変換器が応答しませんでした。"));
+    QVERIFY(dlg.DevicePath().empty());
+    QVERIFY(dlg.Image() == DefaultImage());
+    QCOMPARE(dlg.KeptSettingsByte(), std::uint8_t{0});
+    QCOMPARE(dlg.FunctionPage().m_judgementTime, std::uint8_t{50});
+    QCOMPARE(dlg.KeyMap1Page().m_rightThumb, std::uint8_t{0x8A});
+    QVERIFY(boxes.Boxes().empty());
+
+    // It answers again, but the very next tick does not try yet: no attach on every tick.
+    converter->Answer();
+    dlg.Tick();
+    QVERIFY(!dlg.IsConnected());
+    QCOMPARE(dlg.StatusText(), QStringLiteral("親指シフト変換器が応答しませんでした。"));
+
+    // An edit in the meantime counts as one made without a converter.
+    dlg.FunctionPage().m_bChanged = true;
+    dlg.Tick();
+    QCOMPARE(boxes.CountCaption(QStringLiteral("Warning")), 1);
+    QVERIFY(!dlg.ApplyButton().isEnabled());
+
+    // After the pause the poll tries again and attaches.
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+    QVERIFY(sinceFailure.elapsed() >= CNubrelDlg::kRetryDelayMs - 50);
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    VerifyLoaded(dlg, converter->Settings(), converter->Image());
+}
+
+void SupervisorTest::openFailureNamesOnlyAPermissionProblem_data()
+{
+    QTest::addColumn<int>("node");
+    QTest::addColumn<bool>("permissionText");
+    QTest::addRow("node the user may not open") << int(FakeEntry::Node::Forbidden) << true;
+    QTest::addRow("node is a folder") << int(FakeEntry::Node::Folder) << false;
+    QTest::addRow("node missing") << int(FakeEntry::Node::Missing) << false;
+}
+
+void SupervisorTest::openFailureNamesOnlyAPermissionProblem()
+{
+    QFETCH(int, node);
+    QFETCH(bool, permissionText);
+    ModalRecorder boxes;
+    CNubrelDlg dlg;
+    FakeEntry entry(static_cast<FakeEntry::Node>(node));
+    {
+        OrdinaryUser user;
+        if (!user.Ok())
+            QSKIP("cannot check file access as an ordinary user");
+        dlg.Tick();
+    }
+    QVERIFY(!dlg.IsConnected());
+    QVERIFY(dlg.DevicePath().empty());
+    if (permissionText) {
+        QVERIFY(dlg.StatusText().startsWith(QStringLiteral("親指シフト変換器を開く権限がありません。")));
+        QVERIFY(dlg.StatusText().contains(QStringLiteral("70-nubrel.rules")));
+    } else {
+        QCOMPARE(dlg.StatusText(), kPrompt);
+    }
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("1001"))->text(), dlg.StatusText());
+    QVERIFY(boxes.Boxes().empty());
+
+    // Once the converter is gone, the status line asks for one again.
+    entry.Remove();
+    dlg.Tick();
+    QCOMPARE(dlg.StatusText(), kPrompt);
+}
+
+QTEST_MAIN(SupervisorTest)
+#include "supervisor_test.moc"
