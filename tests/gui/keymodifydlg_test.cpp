@@ -1,5 +1,6 @@
 // The key code chooser: list order, preselection, and what each way of closing hands back.
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,7 @@ private slots:
     void choices_data();
     void choices();
     void longLabelKeepsItOpen();
+    void screenshot();
 };
 
 void KeyModifyDlgTest::choices_data()
@@ -164,6 +166,29 @@ void KeyModifyDlgTest::longLabelKeepsItOpen()
     dialog.m_strLabel = QString(20, QLatin1Char('x'));
     QCOMPARE(dialog.DoModal(), int(QDialog::Accepted));
     QCOMPARE(events, (QStringList{"closed"}));
+}
+
+// A picture of the chooser as a key page opens it, for a look by eye, when NUBREL_SHOTS
+// names a folder.
+void KeyModifyDlgTest::screenshot()
+{
+    const QString folder = qEnvironmentVariable("NUBREL_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("NUBREL_SHOTS not set");
+    QDir().mkpath(folder);
+    const QString texts[] = {QStringLiteral("英数 / Caps Lock"), QStringLiteral("Tab"), QStringLiteral("Ctrl"),
+                             QStringLiteral("Alt"), QStringLiteral("ひらがな / カタカナ"), QString()};
+    bool saved = false;
+    ModalSeam::SetHook([&](QDialog& dialog) {
+        saved = dialog.grab().save(folder + QStringLiteral("/chooser.png"));
+        dialog.reject();
+    });
+    CKeyModifyDlg dialog;
+    dialog.m_strLabel = QStringLiteral("英小文字");
+    dialog.m_pChoiceList = texts;
+    dialog.m_strChoice = QStringLiteral("ひらがな / カタカナ");
+    dialog.DoModal();
+    QVERIFY(saved);
 }
 
 QTEST_MAIN(KeyModifyDlgTest)

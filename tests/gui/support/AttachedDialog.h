@@ -1,0 +1,47 @@
+// The main dialog attached to an emulated converter, driven as a user drives it: tabs are
+// chosen, buttons clicked, the key code chooser answered and Apply pressed. Every message
+// box is recorded and answered (No to the question after a write, unless told otherwise).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/NubrelDlg.h"
+#include "gui/support/EmulatedConverter.h"
+#include "gui/support/ModalRecorder.h"
+
+// What one key code chooser showed when it opened.
+struct ChooserSeen {
+    int opened = 0;
+    QString label;
+    QStringList items;
+    QString preselected;  // empty when nothing was selected
+};
+
+class AttachedDialog {
+public:
+    // Plugs in a converter with this state and creates the dialog; Attach() waits for it.
+    explicit AttachedDialog(const CEmulatedConverter& initial = CEmulatedConverter());
+
+    [[nodiscard]] bool Attach();
+
+    CNubrelDlg& Dlg() { return m_dlg; }
+    CEmulatorHost& Converter() { return m_converter.Host(); }
+    ModalRecorder& Boxes() { return m_boxes; }
+
+    // Selects the tab and clicks the control on its page. A key button opens the chooser,
+    // which gets `pick` selected and confirmed with OK; a null pick closes it at once with Esc.
+    ChooserSeen Click(int tab, int id, const QString& pick = QString());
+    // Waits until the poll has enabled Apply and clicks it; false when it never got enabled.
+    [[nodiscard]] bool Apply();
+
+private:
+    EmulatedConverter m_converter;
+    ModalRecorder m_boxes;
+    CNubrelDlg m_dlg;
+    QString m_pick;
+    ChooserSeen m_seen;
+};
+
+// A converter with this record (bytes 2..9) and the default image.
+CEmulatedConverter ConverterWith(const FunctionSettings::Record& record);
