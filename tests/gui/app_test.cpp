@@ -22,6 +22,9 @@ private slots:
     void aboutItemInContextMenu();
     void editWithoutConverterWarnsOnce();
     void pollWarnsOnceFromItsTimer();
+    void statusTextsFitTheStatusLine_data();
+    void statusTextsFitTheStatusLine();
+    void exitWithChangesPendingAsksNothing();
 };
 
 void AppTest::startUpState()
@@ -150,6 +153,47 @@ void AppTest::pollWarnsOnceFromItsTimer()
     QCOMPARE(shown, 1);
     QVERIFY(!dlg.AnyChanged());
     ModalSeam::SetHook(nullptr);
+}
+
+void AppTest::statusTextsFitTheStatusLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("connect prompt") << CNubrelDlg::kConnectPrompt;
+    QTest::addRow("removed") << CNubrelDlg::kRemovedText;
+    QTest::addRow("no answer") << CNubrelDlg::kNoAnswerText;
+    QTest::addRow("no permission") << CNubrelDlg::kNoPermissionText;
+    QTest::addRow("version") << QStringLiteral("NUBREL-EMU Ver1.00");
+}
+
+void AppTest::statusTextsFitTheStatusLine()
+{
+    // Every text the status line can show is drawn whole, within the line, clear of Apply.
+    QFETCH(QString, text);
+    CNubrelDlg dlg;
+    auto* status = dlg.findChild<QLabel*>(QStringLiteral("1001"));
+    QVERIFY(status);
+    const QRect needed = status->fontMetrics().boundingRect(status->contentsRect(),
+                                                            int(status->alignment()) | Qt::TextWordWrap, text);
+    QVERIFY2(status->contentsRect().contains(needed), qPrintable(text));
+    QVERIFY(status->geometry().right() < dlg.ApplyButton().geometry().left());
+    QVERIFY(status->geometry().bottom() < dlg.height());
+}
+
+void AppTest::exitWithChangesPendingAsksNothing()
+{
+    // Exit ends the dialog at once, pending changes or not, and shows nothing.
+    CNubrelDlg dlg;
+    ModalRecorder boxes;
+    auto* exit = dlg.findChild<QPushButton*>(QStringLiteral("2"));
+    QVERIFY(exit);
+    QTimer::singleShot(0, &dlg, [&dlg, exit] {
+        for (int page = 0; page < 6; ++page)
+            dlg.Page(page).m_bChanged = true;
+        exit->click();
+    });
+    QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(42); });
+    QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    QVERIFY(boxes.Boxes().empty());
 }
 
 QTEST_MAIN(AppTest)
