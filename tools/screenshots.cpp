@@ -1,6 +1,7 @@
-// Renders the main dialog with each tab selected, and the About box, to PNG files, and
-// reports how long the attach and an Apply of every page took. Run by tools/screenshots.sh,
-// which starts an emulated converter for it; without one the dialog is shown unattached.
+// Renders the main dialog before the converter is attached, then attached with each tab
+// selected, and the About box, to PNG files, and reports how long the attach and an Apply
+// of every page took. Run by tools/screenshots.sh, which starts an emulated converter for
+// it; without one the dialog is shown unattached.
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
 
     CNubrelDlg dialog;
     dialog.show();
+    // Before the first tick: the connect prompt, the pages' own defaults.
+    bool ok = Save(dialog, dir, QStringLiteral("before.png"));
     Settle();
 
     // The emulator may still be setting up: tick for up to three seconds.
@@ -70,7 +73,6 @@ int main(int argc, char** argv)
             break;
         QThread::msleep(10);
     }
-    bool ok = true;
     for (int tab = 0; tab < 6; ++tab) {
         dialog.TabControl().setCurrentIndex(tab);
         Settle();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Nubrel and renders its main dialog, attached to a fresh emulated converter, with
-# each tab selected, plus the About box, to PNG files in shots/ (or the folder given).
+# Builds Nubrel and renders its main dialog before and after it attaches a fresh emulated
+# converter, with each tab selected, plus the About box, to PNG files in shots/ (or the
+# folder given).
 # Uses the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
