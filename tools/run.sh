@@ -5,14 +5,16 @@
 # it is stopped when Nubrel ends.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/tools/setup.sh"
-build="${NUBREL_BUILD_DIR:-$top/build}"
-nubrel="$build/app/nubrel"
 
+# Said first, in one line, before anything is installed or built.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset); start it from a desktop session or under xvfb-run" >&2
   exit 1
 fi
+
+"$top/tools/setup.sh"
+build="${NUBREL_BUILD_DIR:-$top/build}"
+nubrel="$build/app/nubrel"
 
 # A real converter shows up as a hidraw device with the converter's vendor and product IDs.
 if grep -qis 'HID_ID=0003:00000AED:00000011' /sys/class/hidraw/*/device/uevent 2>/dev/null; then
