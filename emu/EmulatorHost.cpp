@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -303,6 +304,8 @@ void CEmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* repo
     std::optional<CEmulatedConverter> snapshot;
     {
         std::lock_guard lock(m_mutex);
+        if (m_recording)
+            m_requests.push_back(request);
         reply = m_converter.Respond(request, &stored);
         if (stored && m_onStored) {
             handler = m_onStored;
@@ -394,4 +397,17 @@ void CEmulatorHost::SetStoredHandler(StoredHandler handler)
 {
     std::lock_guard lock(m_mutex);
     m_onStored = std::move(handler);
+}
+
+void CEmulatorHost::RecordRequests(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_recording = on;
+    m_requests.clear();
+}
+
+std::vector<CEmulatedConverter::Report> CEmulatorHost::TakeRequests()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_requests, {});
 }

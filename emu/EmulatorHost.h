@@ -56,6 +56,11 @@ public:
     void SetImage(const ConfigImage& image);
     CEmulatedConverter Converter() const;  // a copy of the whole converter state
     void SetStoredHandler(StoredHandler handler);
+    // For tests that check what the program sends: from RecordRequests(true) on, a copy of
+    // every request (payload bytes) is kept, in arrival order, before it is answered;
+    // TakeRequests hands them over and forgets them. RecordRequests(false) stops and forgets.
+    void RecordRequests(bool on);
+    std::vector<CEmulatedConverter::Report> TakeRequests();
 
     // Absolute paths: ROOT/sys, ROOT/dev and the node ROOT/dev/hidraw0.
     std::string SysfsRoot() const { return m_sysfsRoot; }
@@ -90,4 +95,6 @@ private:
     mutable std::mutex m_mutex;  // the converter and the handler
     CEmulatedConverter m_converter;
     StoredHandler m_onStored;
+    bool m_recording = false;
+    std::vector<CEmulatedConverter::Report> m_requests;
 };
