@@ -4,7 +4,6 @@
 // kept pending, and the "Write" box whose Yes ends the program.
 #include <QLineEdit>
 #include <QtTest>
-#include <mutex>
 #include <vector>
 
 #include "app/NubrelDlg.h"
@@ -48,30 +47,49 @@ std::size_t OwnSlot(const CKeyMapPageBase& page, const CKeyMapPageBase& other)
     return FirstShareSlot(page);
 }
 
-// A dialog attached to an emulated converter, with every stored request counted.
+// A dialog attached to an emulated converter, which records every request after the attach.
 struct Attached {
     Attached()
     {
-        converter->SetStoredHandler([this](const CEmulatedConverter&) {
-            std::lock_guard lock(mutex);
-            ++stores;
-        });
         dlg.show();
         attached = WaitForAttach(dlg);
-    }
-    int Stores()
-    {
-        std::lock_guard lock(mutex);
-        return stores;
+        converter->RecordRequests(true);
     }
 
     ModalRecorder boxes;
     EmulatedConverter converter;
     CNubrelDlg dlg;
     bool attached = false;
-    std::mutex mutex;
-    int stores = 0;
 };
+
+// The exchanges of an Apply, one word each: "s", "w<block>.<half>", "r<block>.<half>".
+QStringList Words(const std::vector<CEmulatedConverter::Report>& requests)
+{
+    QStringList words;
+    for (const CEmulatedConverter::Report& request : requests) {
+        const char command = static_cast<char>(request[0]);
+        if (command == 'r' || command == 'w')
+            words << QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(request[3]).arg(request[1]);
+        else
+            words << QString(QChar::fromLatin1(command));
+    }
+    return words;
+}
+
+QStringList ApplyWords(bool settingsWrite, bool imageWrite)
+{
+    QStringList words;
+    if (settingsWrite)
+        words << QStringLiteral("s");
+    if (imageWrite) {
+        // The whole image in sixteen halves, then the whole image read back.
+        for (int t = 0; t < 16; ++t)
+            words << QStringLiteral("w%1.%2").arg(t / 2).arg(t % 2);
+        for (int t = 0; t < 16; ++t)
+            words << QStringLiteral("r%1.%2").arg(t / 2).arg(t % 2);
+    }
+    return words;
+}
 
 // Edits every page's working copy (and the function page's controls), but flags only the
 // pages in mask. Gives the image and record the converter must hold after a successful Apply.
@@ -183,25 +201,25 @@ void ApplyTest::writesWhatTheFlagsSay()
     a.dlg.Tick();
     QVERIFY(a.dlg.IsApplyEnabled());
     QVERIFY(a.dlg.ApplyButton().isEnabled());
-    // A read-back would take this fault away: it stays armed when no image is written.
-    if (!imageWrite)
-        a.converter->Corrupt();
 
     a.dlg.OnApply();
 
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
     VerifyBox(a.boxes.Boxes().front(), QStringLiteral("Write"), kWriteText, QMessageBox::Information,
               QMessageBox::Yes | QMessageBox::No);
-    // One stored request for the settings write, sixteen for the image.
-    QTRY_COMPARE(a.Stores(), (settingsWrite ? 1 : 0) + (imageWrite ? 16 : 0));
+    const std::vector<CEmulatedConverter::Report> requests = a.converter->TakeRequests();
+    QCOMPARE(Words(requests), ApplyWords(settingsWrite, imageWrite));
+    if (settingsWrite) {
+        // Byte 2 goes back as the converter gave it at the attach; bytes 3..9 are the record.
+        const CEmulatedConverter::Report& request = requests.front();
+        QCOMPARE(request[FunctionSettings::kKeptByte], CEmulatedConverter::kFactoryKeptByte);
+        for (std::size_t i = FunctionSettings::kJudgementTime; i <= FunctionSettings::kKeyboardType; ++i)
+            QCOMPARE(request[i], FunctionSettings::At(expected.record, i));
+    }
     QCOMPARE(a.converter->Settings(), settingsWrite ? expected.record : before);
-    // The converter keeps its own byte 2; the program never changes what it sends there.
-    QCOMPARE(a.dlg.KeptSettingsByte(), FunctionSettings::At(before, FunctionSettings::kKeptByte));
     QVERIFY(a.converter->Image() == (imageWrite ? expected.image : imageBefore));
     if (imageWrite)
         QVERIFY(a.dlg.Image() == expected.image);
-    else
-        QVERIFY(a.converter->Converter().CorruptArmed());
 
     // No: the program goes on, with nothing pending and Apply disabled.
     QVERIFY(a.dlg.isVisible());
@@ -265,9 +283,12 @@ void ApplyTest::failedWriteKeepsChangesPending()
     a.dlg.Tick();
     QVERIFY(a.dlg.ApplyButton().isEnabled());
 
-    // The fault has passed: the same Apply again writes everything and succeeds.
+    // The fault has passed: pressing Apply again repeats the whole sequence and succeeds.
     a.boxes.Clear();
+    a.converter->TakeRequests();
     a.dlg.OnApply();
+    QCOMPARE(Words(a.converter->TakeRequests()),
+             ApplyWords((mask & (kFunction | kKeyMap1)) != 0, (mask & ~kFunction) != 0));
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
     QCOMPARE(a.boxes.Boxes().front().caption, QStringLiteral("Write"));
     QVERIFY(a.converter->Image() == expected.image);
@@ -291,7 +312,7 @@ void ApplyTest::rejectedJudgementTimeGoesOnWithTheHeldValue()
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{2});
     QCOMPARE(a.boxes.Boxes()[0].caption, CFunctionPage::kJudgementRangeCaption);
     QCOMPARE(a.boxes.Boxes()[1].caption, QStringLiteral("Write"));
-    QTRY_COMPARE(a.Stores(), 1);
+    QCOMPARE(Words(a.converter->TakeRequests()), QStringList{QStringLiteral("s")});
     QCOMPARE(FunctionSettings::At(a.converter->Settings(), FunctionSettings::kJudgementTime), held);
 }
 

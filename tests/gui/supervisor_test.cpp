@@ -27,6 +27,30 @@ ConfigImage DefaultImage()
     return image;
 }
 
+// The requests the converter received, one word each: "v", "g", "s", "r<block>.<half>",
+// "w<block>.<half>".
+QStringList Exchanges(CEmulatorHost& host)
+{
+    QStringList words;
+    for (const CEmulatedConverter::Report& request : host.TakeRequests()) {
+        const char command = static_cast<char>(request[0]);
+        if (command == 'r' || command == 'w')
+            words << QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(request[3]).arg(request[1]);
+        else
+            words << QString(QChar::fromLatin1(command));
+    }
+    return words;
+}
+
+// The attach's exchanges: version, settings read, then the image's sixteen halves in order.
+QStringList AttachExchanges()
+{
+    QStringList words{QStringLiteral("v"), QStringLiteral("g")};
+    for (int t = 0; t < 16; ++t)
+        words << QStringLiteral("r%1.%2").arg(t / 2).arg(t % 2);
+    return words;
+}
+
 // An image unlike the default one in every share: each byte its own index, folded.
 ConfigImage PatternImage(std::uint8_t salt)
 {
@@ -166,10 +190,12 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
 
     ModalRecorder boxes;
     EmulatedConverter converter(initial);
+    converter->RecordRequests(true);
     CNubrelDlg dlg;
     QVERIFY(!dlg.IsConnected());
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
 
     QCOMPARE(dlg.StatusText(), version);
     auto* status = dlg.findChild<QLabel*>(QStringLiteral("1001"));
@@ -181,10 +207,12 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
     QVERIFY(!dlg.ApplyButton().isEnabled());
     QVERIFY(boxes.Boxes().empty());
 
-    // Later ticks find the same converter and change nothing.
+    // Later ticks find the same converter, change nothing and send nothing.
     dlg.Tick();
+    QTest::qWait(50);
     QCOMPARE(status->text(), version);
     QVERIFY(dlg.IsConnected());
+    QVERIFY(Exchanges(converter.Host()).isEmpty());
 }
 
 void SupervisorTest::removalDropsChangesAndReattachReloads()
@@ -224,8 +252,10 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
     const ConfigImage image = PatternImage(11);
     converter->SetSettings(record);
     converter->SetImage(image);
+    converter->RecordRequests(true);
     converter->Plug();
     QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
     QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, record, image);
     QVERIFY(boxes.Boxes().empty());
@@ -236,10 +266,13 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     ModalRecorder boxes;
     EmulatedConverter converter;
     converter->Silent();
+    converter->RecordRequests(true);
     CNubrelDlg dlg;  // not shown, and no event loop: only the ticks the test runs
 
-    // The version request goes unanswered: nothing is taken over from the converter.
+    // The version request goes unanswered: the attach stops there, and nothing is taken
+    // over from the converter.
     dlg.Tick();
+    QCOMPARE(Exchanges(converter.Host()), QStringList{QStringLiteral("v")});
     QElapsedTimer sinceFailure;
     sinceFailure.start();
     QVERIFY(!dlg.IsConnected());
@@ -255,6 +288,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     converter->Answer();
     dlg.Tick();
     QVERIFY(!dlg.IsConnected());
+    QVERIFY(Exchanges(converter.Host()).isEmpty());
     QCOMPARE(dlg.StatusText(), QStringLiteral("親指シフト変換器が応答しませんでした。"));
 
     // An edit in the meantime counts as one made without a converter.
@@ -267,6 +301,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(sinceFailure.elapsed() >= CNubrelDlg::kRetryDelayMs - 50);
+    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
     QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, converter->Settings(), converter->Image());
 }
