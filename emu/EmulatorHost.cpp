@@ -306,6 +306,8 @@ void CEmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* repo
         std::lock_guard lock(m_mutex);
         if (m_recording)
             m_requests.push_back(request);
+        if (m_onRequest)
+            m_onRequest(request, m_converter);
         reply = m_converter.Respond(request, &stored);
         if (stored && m_onStored) {
             handler = m_onStored;
@@ -404,6 +406,12 @@ void CEmulatorHost::RecordRequests(bool on)
     std::lock_guard lock(m_mutex);
     m_recording = on;
     m_requests.clear();
+}
+
+void CEmulatorHost::SetRequestHook(RequestHook hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_onRequest = std::move(hook);
 }
 
 std::vector<CEmulatedConverter::Report> CEmulatorHost::TakeRequests()

@@ -61,6 +61,11 @@ public:
     // TakeRequests hands them over and forgets them. RecordRequests(false) stops and forgets.
     void RecordRequests(bool on);
     std::vector<CEmulatedConverter::Report> TakeRequests();
+    // For tests that need a fault at an exact point of a sequence: called on the serving
+    // thread with each request and the converter it goes to, before the converter answers;
+    // it may change the converter (arm a fault, fall silent). Same limits as StoredHandler.
+    using RequestHook = std::function<void(const CEmulatedConverter::Report&, CEmulatedConverter&)>;
+    void SetRequestHook(RequestHook hook);
 
     // Absolute paths: ROOT/sys, ROOT/dev and the node ROOT/dev/hidraw0.
     std::string SysfsRoot() const { return m_sysfsRoot; }
@@ -96,5 +101,6 @@ private:
     CEmulatedConverter m_converter;
     StoredHandler m_onStored;
     bool m_recording = false;
+    RequestHook m_onRequest;
     std::vector<CEmulatedConverter::Report> m_requests;
 };

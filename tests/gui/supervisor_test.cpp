@@ -27,18 +27,21 @@ ConfigImage DefaultImage()
     return image;
 }
 
-// The requests the converter received, one word each: "v", "g", "s", "r<block>.<half>",
-// "w<block>.<half>".
+// A request in one word: "v", "g", "s", "r<block>.<half>", "w<block>.<half>".
+QString Word(const CEmulatedConverter::Report& request)
+{
+    const char command = static_cast<char>(request[0]);
+    if (command == 'r' || command == 'w')
+        return QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(request[3]).arg(request[1]);
+    return QString(QChar::fromLatin1(command));
+}
+
+// The requests the converter received since the last look, a word each.
 QStringList Exchanges(CEmulatorHost& host)
 {
     QStringList words;
-    for (const CEmulatedConverter::Report& request : host.TakeRequests()) {
-        const char command = static_cast<char>(request[0]);
-        if (command == 'r' || command == 'w')
-            words << QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(request[3]).arg(request[1]);
-        else
-            words << QString(QChar::fromLatin1(command));
-    }
+    for (const CEmulatedConverter::Report& request : host.TakeRequests())
+        words << Word(request);
     return words;
 }
 
@@ -165,6 +168,7 @@ private slots:
     void attachLoadsVersionRecordAndImage_data();
     void attachLoadsVersionRecordAndImage();
     void removalDropsChangesAndReattachReloads();
+    void silentConverterIsAbandonedAndRetriedAfterAPause_data();
     void silentConverterIsAbandonedAndRetriedAfterAPause();
     void openFailureNamesOnlyAPermissionProblem_data();
     void openFailureNamesOnlyAPermissionProblem();
@@ -261,18 +265,35 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
     QVERIFY(boxes.Boxes().empty());
 }
 
+void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause_data()
+{
+    // The request at which the converter stops answering.
+    QTest::addColumn<QString>("silentAt");
+    QTest::addRow("version") << QStringLiteral("v");
+    QTest::addRow("settings read") << QStringLiteral("g");
+    QTest::addRow("a block read") << QStringLiteral("r3.1");
+    QTest::addRow("the last block read") << QStringLiteral("r7.1");
+}
+
 void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
 {
+    QFETCH(QString, silentAt);
     ModalRecorder boxes;
     EmulatedConverter converter;
-    converter->Silent();
     converter->RecordRequests(true);
+    converter->SetRequestHook([silentAt, done = false](const CEmulatedConverter::Report& request,
+                                                       CEmulatedConverter& c) mutable {
+        if (!done && Word(request) == silentAt) {
+            c.SetSilent(true);
+            done = true;
+        }
+    });
     CNubrelDlg dlg;  // not shown, and no event loop: only the ticks the test runs
 
-    // The version request goes unanswered: the attach stops there, and nothing is taken
-    // over from the converter.
+    // The attach stops at the unanswered request, and nothing is taken over from the converter.
     dlg.Tick();
-    QCOMPARE(Exchanges(converter.Host()), QStringList{QStringLiteral("v")});
+    const QStringList attach = AttachExchanges();
+    QCOMPARE(Exchanges(converter.Host()), attach.mid(0, attach.indexOf(silentAt) + 1));
     QElapsedTimer sinceFailure;
     sinceFailure.start();
     QVERIFY(!dlg.IsConnected());
@@ -282,6 +303,10 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     QCOMPARE(dlg.KeptSettingsByte(), std::uint8_t{0});
     QCOMPARE(dlg.FunctionPage().m_judgementTime, std::uint8_t{50});
     QCOMPARE(dlg.KeyMap1Page().m_rightThumb, std::uint8_t{0x8A});
+    for (int map = 0; map < 3; ++map)
+        for (std::size_t u = 0; u < kThumbMapSize; ++u)
+            QCOMPARE(dlg.OyaMapPage(map).m_workingCopy[u],
+                     DefaultImage()[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
     QVERIFY(boxes.Boxes().empty());
 
     // It answers again, but the very next tick does not try yet: no attach on every tick.
@@ -301,7 +326,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(sinceFailure.elapsed() >= CNubrelDlg::kRetryDelayMs - 50);
-    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
+    QCOMPARE(Exchanges(converter.Host()), attach);
     QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, converter->Settings(), converter->Image());
 }
