@@ -16,7 +16,7 @@
 
 namespace {
 QElapsedTimer g_apply;     // runs during the Apply
-qint64 g_applyMs = -1;     // the Apply's transfers, up to its closing box
+qint64 g_applyUs = -1;     // the Apply's transfers, up to its closing box, in microseconds
 
 void Settle()
 {
@@ -42,8 +42,8 @@ int main(int argc, char** argv)
     // Message boxes are answered at once: No to the question after a write.
     ModalSeam::SetHook([](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            if (g_apply.isValid() && g_applyMs < 0)
-                g_applyMs = g_apply.elapsed();
+            if (g_apply.isValid() && g_applyUs < 0)
+                g_applyUs = g_apply.nsecsElapsed() / 1000;
             std::printf("box \"%s\": %s\n", qPrintable(box->windowTitle()), qPrintable(box->text().replace('\n', ' ')));
             box->done(box->standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
         } else {
@@ -55,18 +55,18 @@ int main(int argc, char** argv)
     dialog.show();
     // Before the first tick: the connect prompt, the pages' own defaults.
     bool ok = Save(dialog, dir, QStringLiteral("before.png"));
-    Settle();
-
-    // The emulator may still be setting up: tick for up to three seconds.
+    // No events are processed until the converter is attached, so that no tick of the poll
+    // timer attaches it unmeasured. The emulator may still be setting up: tick for up to
+    // three seconds.
     QElapsedTimer attach;
-    qint64 attachMs = -1;
+    qint64 attachUs = -1;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         attach.start();
         dialog.Tick();
         if (dialog.IsConnected()) {
-            attachMs = attach.elapsed();
+            attachUs = attach.nsecsElapsed() / 1000;
             break;
         }
         if (waited.elapsed() > 3000)
@@ -85,8 +85,8 @@ int main(int argc, char** argv)
     about.hide();
 
     std::printf("status line: %s\n", qPrintable(dialog.StatusText()));
-    if (attachMs >= 0) {
-        std::printf("attach: %lld ms (version, settings and 16 block reads)\n", static_cast<long long>(attachMs));
+    if (attachUs >= 0) {
+        std::printf("attach: %.1f ms (version, settings and 16 block reads)\n", attachUs / 1000.0);
         // Apply with every page marked changed: the settings write, 16 block writes and 16 block reads.
         dialog.FunctionPage().m_bChanged = true;
         dialog.KeyMap1Page().m_bChanged = true;
@@ -96,8 +96,7 @@ int main(int argc, char** argv)
         dialog.Tick();
         g_apply.start();
         dialog.OnApply();
-        std::printf("apply: %lld ms (settings write, 16 block writes, 16 block reads)\n",
-                    static_cast<long long>(g_applyMs));
+        std::printf("apply: %.1f ms (settings write, 16 block writes, 16 block reads)\n", g_applyUs / 1000.0);
     } else {
         std::printf("no converter attached\n");
     }
