@@ -14,6 +14,7 @@
 #include "gui/support/EmulatedConverter.h"
 #include "gui/support/ModalRecorder.h"
 #include "model/KeyTable.h"
+#include "pages/ModalSeam.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ private slots:
     void silentConverterIsAbandonedAndRetriedAfterAPause();
     void openFailureNamesOnlyAPermissionProblem_data();
     void openFailureNamesOnlyAPermissionProblem();
+    void pollGoesOnInsideAMessageBox();
 };
 
 void SupervisorTest::attachLoadsVersionRecordAndImage_data()
@@ -368,6 +370,38 @@ void SupervisorTest::openFailureNamesOnlyAPermissionProblem()
     entry.Remove();
     dlg.Tick();
     QCOMPARE(dlg.StatusText(), kPrompt);
+}
+
+void SupervisorTest::pollGoesOnInsideAMessageBox()
+{
+    // An edit without a converter opens the "Warning" box. The converter is plugged in while
+    // the box is open, and the poll, running inside the box's loop, attaches it there.
+    CNubrelDlg dlg;
+    dlg.show();
+    std::unique_ptr<EmulatedConverter> converter;
+    QString caption;
+    bool attachedInBox = false;
+    ModalSeam::SetHook([&](QDialog& box) {
+        caption = box.windowTitle();
+        converter = std::make_unique<EmulatedConverter>();
+        auto* watch = new QTimer(&box);
+        QElapsedTimer open;
+        open.start();
+        connect(watch, &QTimer::timeout, &box, [&, open] {
+            attachedInBox = dlg.IsConnected();
+            if (attachedInBox || open.elapsed() > 10000)
+                box.done(QMessageBox::Ok);
+        });
+        watch->start(20);
+    });
+    dlg.FunctionPage().m_bChanged = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!caption.isEmpty(), 10000);
+    ModalSeam::SetHook(nullptr);
+    QCOMPARE(caption, QStringLiteral("Warning"));
+    QTRY_VERIFY_WITH_TIMEOUT(converter && !QApplication::activeModalWidget(), 15000);
+    QVERIFY(attachedInBox);
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    dlg.hide();
 }
 
 QTEST_MAIN(SupervisorTest)
