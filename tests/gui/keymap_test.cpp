@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 #include <memory>
 
+#include "app/NubrelDlg.h"
 #include "model/KeyTable.h"
 #include "pages/KeyMapPages.h"
 #include "pages/KeyModifyDlg.h"
@@ -252,6 +254,7 @@ private slots:
     void emptyAnswerKeepsTheCode();
     void enterAndEscDoNothing();
     void focusMemory();
+    void focusReturnsAfterTabSwitch();
     void screenshots();
 };
 
@@ -654,6 +657,29 @@ void KeyMapTest::focusMemory()
     extended.Control(1067)->setFocus();
     QCOMPARE(extended.RememberedControl(), 1067);
     QCOMPARE(main.RememberedControl(), 1037);
+}
+
+// The main dialog's tab switch gives the focus back to the remembered key: "Q" after a trip
+// to another tab, even when "A", beyond the walk, had the focus last.
+void KeyMapTest::focusReturnsAfterTabSwitch()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QTabWidget& tabs = dlg.TabControl();
+    CKeyMap1Page& page = dlg.KeyMap1Page();
+    tabs.setCurrentIndex(1);
+    page.Control(1037)->setFocus();
+    tabs.setCurrentIndex(0);
+    QVERIFY(!page.Control(1037)->hasFocus());
+    tabs.setCurrentIndex(1);
+    QCOMPARE(QApplication::focusWidget(), page.Control(1037));
+
+    page.Control(1050)->setFocus();
+    tabs.setCurrentIndex(2);
+    tabs.setCurrentIndex(1);
+    QCOMPARE(QApplication::focusWidget(), page.Control(1037));
 }
 
 // Pictures of both pages for a look by eye, when NUBREL_SHOTS names a folder.
