@@ -19,6 +19,7 @@ class AppTest : public QObject {
 private slots:
     void startUpState();
     void tabChangeShowsOnePageAndPassesKeyboardType();
+    void tabChangeGivesTheFocusToTheRememberedControl();
     void aboutItemInContextMenu();
     void editWithoutConverterWarnsOnce();
     void pollWarnsOnceFromItsTimer();
@@ -86,6 +87,36 @@ void AppTest::tabChangeShowsOnePageAndPassesKeyboardType()
             QCOMPARE(dlg.Page(i).isVisible(), i == c.tab);
         if (alt)
             QCOMPARE(alt->isEnabled(), c.type == 2);
+    }
+}
+
+void AppTest::tabChangeGivesTheFocusToTheRememberedControl()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    // Before the first tab change the "ALT" key button keeps its template state.
+    QWidget* alt = dlg.KeyMap1Page().Control(1080);
+    QVERIFY(alt && alt->isEnabled());
+
+    // A page that has remembered nothing gets the focus itself.
+    dlg.TabControl().setCurrentIndex(1);
+    QCOMPARE(dlg.KeyMap1Page().RememberedControl(), 0);
+    QCOMPARE(QApplication::focusWidget(), &dlg.Page(1));
+
+    // Each page gets back the control that last had the focus on it.
+    struct Step {
+        int tab;
+        int focus;  // control given the focus on that tab
+    };
+    for (const Step step : {Step{1, 1037}, Step{0, 1009}, Step{4, 1029}, Step{2, 1067}}) {
+        dlg.TabControl().setCurrentIndex(step.tab);
+        dlg.Page(step.tab).Control(step.focus)->setFocus();
+    }
+    for (const Step step : {Step{1, 1037}, Step{4, 1029}, Step{0, 1009}, Step{2, 1067}}) {
+        dlg.TabControl().setCurrentIndex(step.tab);
+        QCOMPARE(QApplication::focusWidget(), dlg.Page(step.tab).Control(step.focus));
     }
 }
 
