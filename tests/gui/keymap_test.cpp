@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/NubrelDlg.h"
+#include "gui/support/ChooserAnswer.h"
 #include "model/KeyTable.h"
 #include "pages/KeyMapPages.h"
 #include "pages/KeyModifyDlg.h"
@@ -190,38 +191,12 @@ const std::vector<ButtonRow>& ExtendedBlockRows()
     return rows;
 }
 
-// What one chooser showed when it opened.
-struct ChooserSeen {
-    int opened = 0;
-    QString label;
-    QStringList items;
-    QString preselected;  // empty when nothing was selected
-};
-
 // Clicks the key button and answers the chooser it opens: picks the text and confirms with
 // OK, or, with a null pick, closes it at once with Esc.
 ChooserSeen Answer(QWidget* page, int id, const QString& pick = QString())
 {
     ChooserSeen seen;
-    ModalSeam::SetHook([&](QDialog& dialog) {
-        auto* chooser = qobject_cast<CKeyModifyDlg*>(&dialog);
-        if (!chooser) {
-            dialog.reject();
-            return;
-        }
-        ++seen.opened;
-        seen.label = qobject_cast<QLabel*>(FindControl(chooser, 1001))->text();
-        QComboBox* list = chooser->Choices();
-        for (int i = 0; i < list->count(); ++i)
-            seen.items << list->itemText(i);
-        seen.preselected = list->currentIndex() >= 0 ? list->currentText() : QString();
-        if (pick.isNull()) {
-            QTest::keyClick(chooser, Qt::Key_Escape);
-            return;
-        }
-        list->setCurrentIndex(list->findText(pick, Qt::MatchExactly));
-        qobject_cast<QPushButton*>(FindControl(chooser, 1))->click();
-    });
+    ModalSeam::SetHook([&](QDialog& dialog) { AnswerChooser(dialog, pick, seen); });
     auto* button = qobject_cast<QPushButton*>(FindControl(page, id));
     if (button)
         button->click();

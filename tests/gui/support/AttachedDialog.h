@@ -7,16 +7,9 @@
 #include <QStringList>
 
 #include "app/NubrelDlg.h"
+#include "gui/support/ChooserAnswer.h"
 #include "gui/support/EmulatedConverter.h"
 #include "gui/support/ModalRecorder.h"
-
-// What one key code chooser showed when it opened.
-struct ChooserSeen {
-    int opened = 0;
-    QString label;
-    QStringList items;
-    QString preselected;  // empty when nothing was selected
-};
 
 class AttachedDialog {
 public:
