@@ -124,16 +124,23 @@ bool ReadImageFile(const char* path, ConfigImage& image)
     return true;
 }
 
+// The open converter and the exchange buffer its commands run over.
+struct Converter {
+    CHidDevice device;
+    ExchangeBuffer buffer{};
+    CConverterProtocol protocol{device, buffer};
+};
+
 // Finds and opens the converter. Gives 0 when it is open, else the exit status.
-int Connect(CHidDevice& device)
+int Connect(Converter& converter)
 {
     std::string path;
-    if (device.FindDevice(kVendorId, kProductId, path) == 0) {
+    if (converter.device.FindDevice(kVendorId, kProductId, path) == 0) {
         Fail("no converter found (vendor 0aed, product 0011)");
         return kExitNoConverter;
     }
-    if (!device.Open(path)) {
-        const int err = device.LastOpenError();
+    if (!converter.device.Open(path)) {
+        const int err = converter.device.LastOpenError();
         Fail("cannot open the converter at %s: %s", path, err != 0 ? std::strerror(err) : "unknown reason");
         return kExitTransferFailed;
     }
@@ -168,11 +175,10 @@ int Info(int argc, char** argv)
     (void)argv;
     if (argc != 0)
         return -1;
-    CHidDevice device;
-    if (const int status = Connect(device); status != kExitOk)
+    Converter converter;
+    if (const int status = Connect(converter); status != kExitOk)
         return status;
-    ExchangeBuffer buffer{};
-    CConverterProtocol protocol(device, buffer);
+    CConverterProtocol& protocol = converter.protocol;
     const std::optional<std::u16string> version = protocol.ReadVersion();
     if (!version) {
         TransferFailed("reading the version");
@@ -203,11 +209,10 @@ int ReadImage(int argc, char** argv)
 {
     if (argc != 1)
         return -1;
-    CHidDevice device;
-    if (const int status = Connect(device); status != kExitOk)
+    Converter converter;
+    if (const int status = Connect(converter); status != kExitOk)
         return status;
-    ExchangeBuffer buffer{};
-    CConverterProtocol protocol(device, buffer);
+    CConverterProtocol& protocol = converter.protocol;
     ConfigImage image;
     if (!protocol.ReadImage(image)) {
         TransferFailed("reading the image");
@@ -223,11 +228,10 @@ int WriteImage(int argc, char** argv)
     ConfigImage image;
     if (!ReadImageFile(argv[0], image))
         return kExitUsage;
-    CHidDevice device;
-    if (const int status = Connect(device); status != kExitOk)
+    Converter converter;
+    if (const int status = Connect(converter); status != kExitOk)
         return status;
-    ExchangeBuffer buffer{};
-    CConverterProtocol protocol(device, buffer);
+    CConverterProtocol& protocol = converter.protocol;
     if (protocol.WriteImage(image) == WriteOutcome::Succeeded) {
         std::printf("image written and verified\n");
         return kExitOk;
