@@ -1,5 +1,9 @@
 #include "emu/EmulatedConverter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -223,23 +227,42 @@ CEmulatedConverter::LoadResult CEmulatedConverter::LoadStateFile(const std::stri
     m_settings = factory.m_settings;
     m_image = factory.m_image;
 
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    // Never waits: a FIFO or a device in the file's place is refused, not read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT)
             return LoadResult::Missing;
         SetError(error, "cannot read " + path + ": " + std::strerror(errno));
         return LoadResult::Damaged;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetError(error, path + " is not a regular file");
+        return LoadResult::NotAFile;
+    }
     std::string content;
     char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        content.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        if (n <= 0)
+            break;
+        content.append(chunk, static_cast<std::size_t>(n));
+        if (content.size() > kMaxStateFile)
+            break;
+    }
+    ::close(fd);
+    if (err != 0) {
         SetError(error, "cannot read " + path + ": " + std::strerror(err));
+        return LoadResult::Damaged;
+    }
+    if (content.size() > kMaxStateFile) {
+        SetError(error, path + " is damaged: larger than any state file");
         return LoadResult::Damaged;
     }
     std::string why;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "model/ConfigImage.h"
 #include "model/FunctionSettings.h"
@@ -53,11 +54,16 @@ public:
     //            16-transfer read) gives image byte 511 with all bits inverted; the stored
     //            image is unchanged; then the fault clears.
     //   silent   no reply at all, and nothing is stored, until answer.
+    //   late     the reply to the next request goes out that many milliseconds late; the
+    //            host serving the converter takes the delay with TakeLate and waits.
     std::optional<Report> Respond(const Report& request, bool* stored = nullptr);
 
     void ArmNack() { m_nack = true; }
     void ArmCorrupt() { m_corrupt = true; }
     void SetSilent(bool silent) { m_silent = silent; }
+    void ArmLate(int ms) { m_lateMs = ms; }
+    // The armed delay for the reply just given, in milliseconds (0: none); disarms it.
+    int TakeLate() { return std::exchange(m_lateMs, 0); }
     bool NackArmed() const { return m_nack; }
     bool CorruptArmed() const { return m_corrupt; }
     bool IsSilent() const { return m_silent; }
@@ -83,9 +89,12 @@ public:
     // gives false and says why in *error (when given).
     bool ParseState(const std::string& text, std::string* error = nullptr);
 
-    enum class LoadResult { Loaded, Missing, Damaged };
+    enum class LoadResult { Loaded, Missing, Damaged, NotAFile };
     // Missing file: factory record and image, LoadResult::Missing. A damaged or unreadable
-    // file: factory record and image, LoadResult::Damaged and the reason in *error.
+    // file, or one larger than kMaxStateFile: factory record and image, LoadResult::Damaged
+    // and the reason in *error. Something other than a regular file (a FIFO, a device, a
+    // folder) is not opened for reading, let alone waited on: LoadResult::NotAFile.
+    static constexpr std::size_t kMaxStateFile = 64 * 1024;
     LoadResult LoadStateFile(const std::string& path, std::string* error = nullptr);
     // Writes PATH.tmp and renames it over PATH, so PATH is always either the old or the
     // new state. Gives false and the reason in *error on failure.
@@ -98,4 +107,5 @@ private:
     bool m_nack = false;
     bool m_corrupt = false;
     bool m_silent = false;
+    int m_lateMs = 0;
 };

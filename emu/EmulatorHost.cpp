@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -108,8 +110,9 @@ const std::vector<std::uint8_t>& CEmulatorHost::ReportDescriptor()
     return descriptor;
 }
 
-CEmulatorHost::CEmulatorHost(const std::string& root, const CEmulatedConverter& converter)
-    : m_converter(converter)
+CEmulatorHost::CEmulatorHost(const std::string& root, const CEmulatedConverter& converter,
+                             const std::string& nodeName)
+    : m_nodeName(nodeName), m_converter(converter)
 {
     const fs::path base = fs::absolute(fs::path(root)).lexically_normal();
     std::string baseText = base.string();
@@ -117,7 +120,7 @@ CEmulatorHost::CEmulatorHost(const std::string& root, const CEmulatedConverter& 
         baseText.pop_back();
     m_sysfsRoot = baseText + "/sys";
     m_devRoot = baseText + "/dev";
-    m_entryDir = m_sysfsRoot + "/class/hidraw/" + kNodeName;
+    m_entryDir = m_sysfsRoot + "/class/hidraw/" + m_nodeName;
 
     try {
         // Note each folder that did not exist yet, parents first, so the destructor
@@ -229,6 +232,13 @@ void CEmulatorHost::PlugLocked()
     fs::create_directories(deviceDir, ec);
     if (ec)
         Fail("cannot create " + deviceDir, ec.value());
+    // The device number the node must have, as the kernel gives it for a hidraw entry.
+    struct stat slaveStat {};
+    if (::fstat(m_slave, &slaveStat) != 0)
+        Fail("cannot stat the pseudo-terminal", errno);
+    const std::string dev =
+        std::to_string(major(slaveStat.st_rdev)) + ":" + std::to_string(minor(slaveStat.st_rdev)) + "\n";
+    WriteFileAtomically(m_entryDir + "/dev", dev.data(), dev.size());
     const auto& descriptor = ReportDescriptor();
     WriteFileAtomically(deviceDir + "/report_descriptor", descriptor.data(), descriptor.size());
     const std::string uevent = std::string("DRIVER=hid-generic\nHID_ID=") + kHidId +
@@ -299,6 +309,7 @@ void CEmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* repo
     std::memcpy(request.data(), report + 1, request.size());  // byte 0 is the report ID
 
     bool stored = false;
+    int lateMs = 0;
     std::optional<CEmulatedConverter::Report> reply;
     StoredHandler handler;
     std::optional<CEmulatedConverter> snapshot;
@@ -309,12 +320,17 @@ void CEmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* repo
         if (m_onRequest)
             m_onRequest(request, m_converter);
         reply = m_converter.Respond(request, &stored);
+        lateMs = m_converter.TakeLate();
         if (stored && m_onStored) {
             handler = m_onStored;
             snapshot = m_converter;
         }
     }
 
+    // A converter that answers late: the reply goes out after the delay (or not at all
+    // when the host is stopped meanwhile).
+    if (reply && lateMs > 0 && WaitFor(-1, 0, wake, lateMs) < 0)
+        reply.reset();
     if (reply) {
         // Normally one write; if the node's input queue is full, wait a bounded time for
         // room and otherwise drop the reply, as a converter whose report nobody fetched.
@@ -363,6 +379,12 @@ void CEmulatorHost::Answer()
 {
     std::lock_guard lock(m_mutex);
     m_converter.SetSilent(false);
+}
+
+void CEmulatorHost::Late(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_converter.ArmLate(ms);
 }
 
 FunctionSettings::Record CEmulatorHost::Settings() const

@@ -1,7 +1,9 @@
 // Puts one emulated converter under a folder ROOT, the way Linux shows a hidraw device:
+//   ROOT/sys/class/hidraw/hidraw0/dev                       the node's device number, MAJOR:MINOR
 //   ROOT/sys/class/hidraw/hidraw0/device/uevent             HID_ID=0003:00000AED:00000011
 //   ROOT/sys/class/hidraw/hidraw0/device/report_descriptor  64-byte vendor input and output reports
 //   ROOT/dev/hidraw0                                         symlink to a pseudo-terminal slave
+// (hidraw0 is the default node name; a second converter under the same ROOT takes another.)
 // The slave is in raw mode with VMIN = 64 and VTIME = 0, so a reader sees whole 64-byte
 // replies and every byte value passes untouched. A background thread reads 65-byte requests
 // (report ID 0 and the payload) from the master side and writes the converter's 64-byte
@@ -29,7 +31,8 @@ public:
     // Creates ROOT and the folders under it as needed and plugs the converter in.
     // Throws std::runtime_error (with the reason) when the tree or the pseudo-terminal
     // cannot be made.
-    explicit CEmulatorHost(const std::string& root, const CEmulatedConverter& converter = CEmulatedConverter());
+    explicit CEmulatorHost(const std::string& root, const CEmulatedConverter& converter = CEmulatedConverter(),
+                           const std::string& nodeName = kNodeName);
     // Unplugs and removes every file and folder the host created (folders only if empty).
     ~CEmulatorHost();
     CEmulatorHost(const CEmulatorHost&) = delete;
@@ -49,6 +52,7 @@ public:
     void Corrupt();
     void Silent();
     void Answer();
+    void Late(int ms);
 
     FunctionSettings::Record Settings() const;  // record bytes 2..9
     void SetSettings(const FunctionSettings::Record& record);
@@ -70,7 +74,7 @@ public:
     // Absolute paths: ROOT/sys, ROOT/dev and the node ROOT/dev/hidraw0.
     std::string SysfsRoot() const { return m_sysfsRoot; }
     std::string DevRoot() const { return m_devRoot; }
-    std::string DevicePath() const { return m_devRoot + "/" + kNodeName; }
+    std::string DevicePath() const { return m_devRoot + "/" + m_nodeName; }
 
     static constexpr const char* kNodeName = "hidraw0";
     static constexpr const char* kHidId = "0003:00000AED:00000011";
@@ -85,9 +89,10 @@ private:
     void Serve(int master, int wake);
     void HandleRequest(int master, int wake, const std::uint8_t* report);
 
+    std::string m_nodeName;
     std::string m_sysfsRoot;
     std::string m_devRoot;
-    std::string m_entryDir;             // ROOT/sys/class/hidraw/hidraw0
+    std::string m_entryDir;             // ROOT/sys/class/hidraw/NODE
     std::vector<std::string> m_createdDirs;  // in creation order
 
     mutable std::mutex m_plugMutex;  // plug state below

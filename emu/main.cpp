@@ -1,10 +1,11 @@
 // nubrel-emu ROOT [--state FILE]
 // Puts an emulated converter under ROOT, prints NUBREL_SYSFS=... and NUBREL_DEVDIR=...
 // for the program, then takes control commands from stdin, one per line:
-//   unplug, plug, nack, corrupt, silent, answer, quit (end of input also quits).
+//   unplug, plug, nack, corrupt, silent, answer, late MS, quit (end of input also quits).
 // With --state the converter's record and image are loaded from FILE at start (a missing
 // file means factory state; a damaged one is kept as FILE.damaged and factory state used),
-// and saved to FILE after every write the converter stores and at exit.
+// and saved to FILE after every write the converter stores and at exit. FILE must be a
+// regular file (or not exist yet): anything else is refused at start.
 // Removes its tree on quit, end of input, SIGINT and SIGTERM.
 #include <poll.h>
 #include <signal.h>
@@ -61,8 +62,12 @@ bool Command(CEmulatorHost& host, const std::string& line)
         host.Silent();
     } else if (word == "answer") {
         host.Answer();
+    } else if (word.rfind("late ", 0) == 0 && word.find_first_not_of("0123456789", 5) == std::string::npos &&
+               word.size() > 5 && word.size() <= 10) {
+        host.Late(std::stoi(word.substr(5)));
     } else {
-        Report("unknown command \"" + word + "\" (commands: unplug, plug, nack, corrupt, silent, answer, quit)");
+        Report("unknown command \"" + word +
+               "\" (commands: unplug, plug, nack, corrupt, silent, answer, late MS, quit)");
     }
     return true;
 }
@@ -110,7 +115,12 @@ int main(int argc, char** argv)
     CEmulatedConverter converter;
     if (statePath) {
         std::string error;
-        if (converter.LoadStateFile(*statePath, &error) == CEmulatedConverter::LoadResult::Damaged) {
+        const CEmulatedConverter::LoadResult loaded = converter.LoadStateFile(*statePath, &error);
+        if (loaded == CEmulatedConverter::LoadResult::NotAFile) {
+            Report(error);
+            return kExitUsage;
+        }
+        if (loaded == CEmulatedConverter::LoadResult::Damaged) {
             // Keep the damaged file: the saves below would otherwise overwrite it.
             const std::string aside = *statePath + ".damaged";
             if (std::rename(statePath->c_str(), aside.c_str()) == 0)
