@@ -1,50 +1,83 @@
-// Finds the converter among the HID interfaces of a Linux system (hidraw) and moves single
-// reports to and from it. Knows nothing of the commands carried in the reports.
+// Finds the converter among the system's HID interfaces and moves single reports to and
+// from it. Knows nothing of the commands carried in the reports.
+//
+// The policy lives here and in HidDevice.cpp: report ID 0 and zero padding, the length
+// checks, the reply bound, draining stale input, and getting back in step after a failed
+// exchange. The platform back-end (HidDeviceLinux.cpp: hidraw) finds, checks, locks and
+// opens the device node and moves bytes with deadlines.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "link/LinkStatus.h"
 
 class CHidDevice {
 public:
-    // How long Transact waits for a reply before it gives up. A working converter answers
-    // within a few milliseconds; a converter that never answers must not freeze the program.
+    // How long an exchange waits for its reply before it gives up. A working converter
+    // answers within a few milliseconds; a converter that never answers must not hold the
+    // program.
     static constexpr int kReplyTimeoutMs = 1000;
     static constexpr int kReplyLength = 64;
+    // Report lengths beyond this are refused: no HID report descriptor can describe more
+    // in one report, and the converter's are 64 bytes.
+    static constexpr int kMaxReportLength = 4096;
 
-    CHidDevice();
+    explicit CHidDevice(int replyTimeoutMs = kReplyTimeoutMs);
     ~CHidDevice();
     CHidDevice(const CHidDevice&) = delete;
     CHidDevice& operator=(const CHidDevice&) = delete;
 
     // Number of converters found, 0 or 1. On 1, path holds the device node of the first
-    // match; on 0 path is left unchanged. Looks under $NUBREL_SYSFS (default /sys) and
-    // $NUBREL_DEVDIR (default /dev).
+    // match; on 0 path is left unchanged. On Linux it looks under $NUBREL_SYSFS (default
+    // /sys) and $NUBREL_DEVDIR (default /dev).
     int FindDevice(int vendorId, int productId, std::string& path) const;
 
-    // Opens the device node for writing and for reading and learns the report lengths
-    // from its report descriptor. Closes what it holds first.
+    // Checks that the node is the converter's device, takes the device lock (one program at
+    // a time), opens it for writing and for reading and learns the report lengths. Closes
+    // what it holds first. LastStatus() says why it failed.
     bool Open(const std::string& path);
-    // Why the last Open failed (errno of the failing call; 0 when it did not fail on a call).
-    int LastOpenError() const { return m_lastOpenError; }
     void Close();
-    bool IsOpen() const { return m_writeFd >= 0 && m_readFd >= 0; }
+    bool IsOpen() const { return m_native != nullptr; }
+    const std::string& Path() const { return m_path; }
 
     // Sends one output report: report ID 0, the payload, zeros up to the output length.
     bool WriteReport(const std::uint8_t* payload, int length);
     // Writes a request and reads exactly one input report as its reply. On true the first
-    // 64 payload bytes are in reply (when given); on false reply is untouched.
+    // 64 payload bytes are in reply (when given); on false reply is untouched. A failed
+    // exchange leaves a reply possibly still on its way; before returning, the line is
+    // drained until it has been quiet for the reply bound, so that the late reply is never
+    // taken for the reply to a later request. When that cannot be done (the device went
+    // away, or it keeps sending), the device is closed.
     bool Transact(const std::uint8_t* request, int length, std::uint8_t* reply);
+
+    // Why the last Open, WriteReport or Transact failed.
+    const LinkStatus& LastStatus() const { return m_lastStatus; }
+    // errno of the last failed Open (0 when it did not fail on a system call).
+    int LastOpenError() const { return m_lastOpenError; }
 
     int OutputPayloadLength() const { return m_outputLength; }
     int InputPayloadLength() const { return m_inputLength; }
+    int ReplyTimeoutMs() const { return m_replyTimeoutMs; }
+    void SetReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
+
+    // Platform handles, defined by the back-end.
+    struct Native;
+    struct NativeDeleter {
+        void operator()(Native* native) const;
+    };
 
 private:
     void DrainStaleInput();
+    bool DrainUntilQuiet();
+    bool Fail(const LinkStatus& status);
 
-    int m_writeFd = -1;
-    int m_readFd = -1;
+    std::unique_ptr<Native, NativeDeleter> m_native;
+    std::string m_path;
     int m_outputLength = 0;
     int m_inputLength = 0;
+    int m_replyTimeoutMs;
+    LinkStatus m_lastStatus;
     int m_lastOpenError = 0;
 };

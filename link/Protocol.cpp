@@ -54,8 +54,14 @@ std::u16string DecodeLocaleText(const std::uint8_t* bytes, std::size_t length)
 
 bool CConverterProtocol::Exchange(int length)
 {
-    m_lastTransferFailed = !m_device.Transact(m_buffer.data(), length, m_buffer.data());
-    return !m_lastTransferFailed;
+    if (m_device.Transact(m_buffer.data(), length, m_buffer.data())) {
+        m_lastStatus = {};
+        return true;
+    }
+    m_lastStatus = m_device.LastStatus();
+    if (m_lastStatus)
+        m_lastStatus = {LinkError::IoError, 0};  // a failed transfer always says why; never pass as done
+    return false;
 }
 
 std::optional<std::u16string> CConverterProtocol::ReadVersion()
@@ -97,11 +103,14 @@ WriteOutcome CConverterProtocol::WriteSettings(const FunctionSettings::Record& r
     m_buffer[0] = kCmdSettingsWrite;
     m_buffer[1] = kAckPlaceholder;
     std::copy(record.begin(), record.end(), m_buffer.begin() + kKeptByte);
-    Exchange(kSettingsWriteRequestLength);
-    // Judged by the acknowledgement and the echo of bytes 3..9 alone; a failed exchange leaves
-    // the request's 0x0A in byte 1.
+    if (!Exchange(kSettingsWriteRequestLength))
+        return WriteOutcome::Failed;
+    // Judged by the acknowledgement and the echo of bytes 3..9 alone.
     const bool echoed = std::equal(record.begin() + 1, record.end(), m_buffer.begin() + kKeptByte + 1);
-    return m_buffer[1] == kAck && echoed ? WriteOutcome::Succeeded : WriteOutcome::Failed;
+    if (m_buffer[1] == kAck && echoed)
+        return WriteOutcome::Succeeded;
+    m_lastStatus = {LinkError::NotAcknowledged, 0};
+    return WriteOutcome::Failed;
 }
 
 WriteOutcome CConverterProtocol::WriteImage(const ConfigImage& image)
@@ -123,5 +132,9 @@ WriteOutcome CConverterProtocol::WriteImage(const ConfigImage& image)
     ConfigImage readBack;
     if (!ReadImage(readBack))
         return WriteOutcome::Failed;
-    return acknowledged && readBack == image ? WriteOutcome::Succeeded : WriteOutcome::Failed;
+    if (!acknowledged)
+        m_lastStatus = {LinkError::NotAcknowledged, 0};
+    else if (readBack != image)
+        m_lastStatus = {LinkError::ReadBackDiffers, 0};
+    return m_lastStatus ? WriteOutcome::Succeeded : WriteOutcome::Failed;
 }

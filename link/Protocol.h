@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "link/LinkStatus.h"
 #include "model/ConfigImage.h"
 #include "model/FunctionSettings.h"
 
@@ -41,17 +42,18 @@ public:
     // Sixteen block writes, then a read-back compared with all 512 bytes.
     WriteOutcome WriteImage(const ConfigImage& image);
 
-    // Whether the last transfer failed (no reply, or the device gone). Every operation stops
-    // at its first failed transfer, so after a failed outcome this tells a transport failure
-    // from a write the converter did not acknowledge or did not keep.
-    bool LastTransferFailed() const { return m_lastTransferFailed; }
+    // Why the last operation failed: the transfer's own failure (time-out, device gone, I/O
+    // error; every operation stops at its first failed transfer), or, for a write whose
+    // transfers went through, NotAcknowledged or ReadBackDiffers. None after a success.
+    const LinkStatus& LastStatus() const { return m_lastStatus; }
+    bool LastTransferFailed() const { return m_lastStatus.IsTransferFailure(); }
 
 private:
     bool Exchange(int length);
 
     CHidDevice& m_device;
     ExchangeBuffer& m_buffer;
-    bool m_lastTransferFailed = false;
+    LinkStatus m_lastStatus;
 };
 
 // Widens 8-bit text in the locale's character set; undecodable bytes become U+FFFD.

@@ -13,6 +13,7 @@
 #include "app/NubrelDlg.h"
 #include "gui/support/EmulatedConverter.h"
 #include "gui/support/ModalRecorder.h"
+#include "link/LinkTestSupport.h"
 #include "model/KeyTable.h"
 #include "pages/ModalSeam.h"
 
@@ -96,8 +97,9 @@ void VerifyLoaded(CNubrelDlg& dlg, const FunctionSettings::Record& record, const
             QCOMPARE(dlg.OyaMapPage(map).m_workingCopy[u], image[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
 }
 
-// A hidraw entry for the converter whose device node is not a working converter: a file
-// nobody but its owner may open, a folder, or missing. The folders can be walked by anyone.
+// A hidraw entry for the converter whose device node is not a working converter: the
+// device nobody but its owner may open, a folder, or missing. The folders can be walked by
+// anyone.
 class FakeEntry {
 public:
     enum class Node { Forbidden, Folder, Missing };
@@ -114,10 +116,11 @@ public:
         const std::vector<std::uint8_t>& descriptor = CEmulatorHost::ReportDescriptor();
         Write(entry + QStringLiteral("/report_descriptor"),
               QByteArray(reinterpret_cast<const char*>(descriptor.data()), static_cast<qsizetype>(descriptor.size())));
+        Write(root + QStringLiteral("/sys/class/hidraw/hidraw0/dev"), QByteArray::fromStdString(m_pty.DevText()));
         const QString nodePath = root + QStringLiteral("/dev/hidraw0");
         if (node == Node::Forbidden) {
-            Write(nodePath, QByteArray(64, '\0'));
-            QFile::setPermissions(nodePath, {});
+            QFile::link(QString::fromStdString(m_pty.SlaveName()), nodePath);
+            QFile::setPermissions(QString::fromStdString(m_pty.SlaveName()), {});
         } else if (node == Node::Folder) {
             QDir().mkpath(nodePath);
         }
@@ -139,6 +142,7 @@ private:
         file.write(bytes);
     }
     QTemporaryDir m_dir;
+    linktest::PtyPair m_pty;
 };
 
 // While alive, file access is checked as an ordinary user (root ignores file modes).

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,8 +122,69 @@ inline std::string HidId(unsigned vendor, unsigned product)
     return text;
 }
 
-// A fake sysfs tree SYSFS/class/hidraw/NAME/device/{uevent,report_descriptor} beside a
-// device folder DEV. Nothing is created for a part given as std::nullopt.
+// A pseudo-terminal pair in raw mode with VMIN = vmin: the slave stands for a hidraw node
+// (a character device), the master for the device's side of it.
+class PtyPair {
+public:
+    explicit PtyPair(int vmin = 64)
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        char slaveName[128];
+        if (::ptsname_r(m_master, slaveName, sizeof slaveName) != 0)
+            throw std::runtime_error("cannot name the pseudo-terminal");
+        m_slaveName = slaveName;
+        m_slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        if (m_slave < 0 || ::tcgetattr(m_slave, &tio) != 0)
+            throw std::runtime_error("cannot set up the pseudo-terminal");
+        ::cfmakeraw(&tio);
+        tio.c_cc[VMIN] = static_cast<cc_t>(vmin);
+        tio.c_cc[VTIME] = 0;
+        ::tcsetattr(m_slave, TCSANOW, &tio);
+    }
+    ~PtyPair()
+    {
+        ::close(m_master);
+        ::close(m_slave);
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    int Master() const { return m_master; }
+    const std::string& SlaveName() const { return m_slaveName; }
+    // The slave's device number as sysfs writes it: "MAJOR:MINOR".
+    std::string DevText() const
+    {
+        struct stat st {};
+        ::fstat(m_slave, &st);
+        return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "\n";
+    }
+    // Everything written to the slave so far (waits for nothing).
+    std::vector<std::uint8_t> TakeWritten() const
+    {
+        std::vector<std::uint8_t> bytes;
+        for (;;) {
+            pollfd pfd{m_master, POLLIN, 0};
+            if (::poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0)
+                return bytes;
+            std::uint8_t chunk[512];
+            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            if (n <= 0)
+                return bytes;
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        }
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slaveName;
+};
+
+// A fake sysfs tree SYSFS/class/hidraw/NAME/{dev,device/uevent,device/report_descriptor}
+// beside a device folder DEV. Nothing is created for a part given as std::nullopt.
 class FakeSysfs {
 public:
     explicit FakeSysfs(const std::string& root) : m_sysfs(root + "/sys"), m_dev(root + "/dev")
@@ -142,6 +205,19 @@ public:
             WriteText(dir + "/uevent", *uevent);
         if (descriptor)
             WriteBytes(dir + "/report_descriptor", *descriptor);
+    }
+    // The entry's `dev` attribute: the device number its node must have.
+    void SetDev(const std::string& name, const std::string& devText) const
+    {
+        WriteText(m_sysfs + "/class/hidraw/" + name + "/dev", devText);
+    }
+    // A converter entry whose node DEV/NAME is a symlink to the pty's slave.
+    void AddPtyDevice(const std::string& name, const PtyPair& pty, const std::vector<std::uint8_t>& descriptor,
+                      const std::string& hidId = HidId(0x0AED, 0x0011)) const
+    {
+        AddDevice(name, hidId, descriptor);
+        SetDev(name, pty.DevText());
+        std::filesystem::create_symlink(pty.SlaveName(), m_dev + "/" + name);
     }
     // An entry with the uevent lines the kernel writes for a HID device.
     void AddDevice(const std::string& name, const std::string& hidId,
@@ -187,6 +263,9 @@ public:
         if (::pipe2(m_stop, O_CLOEXEC) != 0)
             throw std::runtime_error("cannot make a pipe");
         m_tree.AddDevice("hidraw0", HidId(0x0AED, 0x0011), VendorDescriptor(inputBytes, outputBytes));
+        struct stat st {};
+        ::fstat(m_slave, &st);
+        m_tree.SetDev("hidraw0", std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "\n");
         std::filesystem::create_symlink(slaveName, NodePath());
         m_thread = std::thread([this] { Serve(); });
     }

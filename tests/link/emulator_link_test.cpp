@@ -21,6 +21,8 @@ using linktest::TempDir;
 
 // Generous bound for operations that must end; far above the reply time-out.
 constexpr auto kMustEndWithin = std::chrono::seconds(30);
+// The reply bound here: short, so that a silent converter costs little.
+constexpr int kBoundMs = 100;
 
 class LinkEmulatorTest : public ::testing::Test {
 protected:
@@ -50,7 +52,7 @@ protected:
     TempDir m_temp;
     CEmulatorHost m_host{m_temp.Path() + "/emu"};
     EnvOverride m_env{m_host.SysfsRoot(), m_host.DevRoot()};
-    CHidDevice m_device;
+    CHidDevice m_device{kBoundMs};
     ExchangeBuffer m_buffer{};
     CConverterProtocol m_protocol{m_device, m_buffer};
 };
@@ -94,6 +96,20 @@ TEST_F(LinkEmulatorTest, SilentConverterGivesFalseWithinTheBoundAndAnswersAgainA
     EXPECT_EQ(MustEnd([this] { return m_protocol.ReadVersion(); }), std::nullopt);
     m_host.Answer();
     EXPECT_EQ(m_protocol.ReadVersion(), std::optional<std::u16string>(u"NUBREL-EMU Ver1.00"));
+}
+
+TEST_F(LinkEmulatorTest, ALateReplyIsNeverTakenForTheReplyToALaterRequest)
+{
+    // The version reply comes after the bound: the exchange fails, and the link gets back in
+    // step before it returns, so the next requests get their own replies.
+    m_host.Late(kBoundMs + kBoundMs / 2);
+    EXPECT_EQ(MustEnd([this] { return m_protocol.ReadVersion(); }), std::nullopt);
+    EXPECT_EQ(m_device.LastStatus().error, LinkError::TimedOut);
+    EXPECT_TRUE(m_device.IsOpen());
+    EXPECT_EQ(m_protocol.ReadSettings(), std::optional<FunctionSettings::Record>(m_host.Settings()));
+    ConfigImage image;
+    ASSERT_TRUE(m_protocol.ReadImage(image));
+    EXPECT_EQ(image, m_host.Image());
 }
 
 TEST_F(LinkEmulatorTest, UnplugInTheMiddleOfAnImageWriteFailsAtOnce)

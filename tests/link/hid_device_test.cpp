@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "link/HidDevice.h"
@@ -16,17 +16,13 @@ namespace {
 using linktest::EnvOverride;
 using linktest::FakeSysfs;
 using linktest::HidId;
+using linktest::PtyPair;
 using linktest::TempDir;
 using linktest::VendorDescriptor;
 
 constexpr int kVendor = 0x0AED;
 constexpr int kProduct = 0x0011;
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+constexpr int kShortBoundMs = 50;
 
 struct Entry {
     std::string name;
@@ -49,8 +45,11 @@ const FindCase kFindCases[] = {
     {"UpperCaseHex", {{"hidraw0", Uevent("0003:00000AED:00000011")}}, "hidraw0"},
     {"LowerCaseHex", {{"hidraw0", Uevent("0003:00000aed:00000011")}}, "hidraw0"},
     {"AfterOtherDevices",
-     {{"hidraw0", Uevent("0003:0000046D:0000C52B")}, {"hidraw1", Uevent("0005:00000AED:00000011")}},
+     {{"hidraw0", Uevent("0003:0000046D:0000C52B")}, {"hidraw1", Uevent("0003:00000AED:00000011")}},
      "hidraw1"},
+    {"OtherBusesNeverMatch",  // Bluetooth and I2C number their vendors differently
+     {{"hidraw0", Uevent("0005:00000AED:00000011")}, {"hidraw1", Uevent("0018:00000AED:00000011")}},
+     nullptr},
     {"LowestNumberWinsNotNameOrder",
      {{"hidraw10", Uevent("0003:00000AED:00000011")}, {"hidraw2", Uevent("0003:00000aed:00000011")}},
      "hidraw2"},
@@ -98,38 +97,41 @@ TEST(LinkFindDevice, MissingSysfsFolderFindsNothing)
     EXPECT_EQ(path, "unchanged");
 }
 
-// A device whose node is a plain file: what the transport writes lands in the file, so
-// each test sees exactly which bytes went out, and whether any did.
+// A converter entry whose node is a pseudo-terminal: what the transport writes arrives at
+// the master side, so each test sees exactly which bytes went out, and whether any did.
 class LinkHidDeviceTest : public ::testing::Test {
 protected:
     void MakeDevice(int inputBytes, int outputBytes)
     {
-        m_tree.AddDevice("hidraw0", HidId(kVendor, kProduct), VendorDescriptor(inputBytes, outputBytes));
-        std::ofstream(Node()).flush();
+        m_tree.AddPtyDevice("hidraw0", m_pty, VendorDescriptor(inputBytes, outputBytes));
     }
     std::string Node() const { return m_tree.Dev() + "/hidraw0"; }
 
     TempDir m_temp;
     FakeSysfs m_tree{m_temp.Path()};
     EnvOverride m_env{m_tree.Sysfs(), m_tree.Dev()};
-    CHidDevice m_device;
+    PtyPair m_pty;
+    CHidDevice m_device{kShortBoundMs};
 };
 
 TEST_F(LinkHidDeviceTest, OpenFailsWithoutNodeOrDescriptorAndLeavesItClosed)
 {
     m_tree.AddDevice("hidraw0", HidId(kVendor, kProduct), VendorDescriptor(64, 64));
+    m_tree.SetDev("hidraw0", m_pty.DevText());
     EXPECT_FALSE(m_device.Open(Node()));  // no node
     EXPECT_EQ(m_device.LastOpenError(), ENOENT);
+    EXPECT_EQ(m_device.LastStatus().error, LinkError::OpenFailed);
     EXPECT_FALSE(m_device.IsOpen());
 
     std::filesystem::remove(m_tree.EntryDir("hidraw0") + "/report_descriptor");
-    std::ofstream(Node()).flush();
+    std::filesystem::create_symlink(m_pty.SlaveName(), Node());
     EXPECT_FALSE(m_device.Open(Node()));  // node, but no descriptor
     EXPECT_FALSE(m_device.IsOpen());
     EXPECT_EQ(m_device.InputPayloadLength(), 0);
     EXPECT_EQ(m_device.OutputPayloadLength(), 0);
     const std::uint8_t request[1] = {0x76};
     EXPECT_FALSE(m_device.WriteReport(request, 1));
+    EXPECT_EQ(m_device.LastStatus().error, LinkError::NotOpen);
 }
 
 TEST_F(LinkHidDeviceTest, OpenLearnsLengthsAndAReportIsIdZeroThenPaddedPayload)
@@ -145,7 +147,7 @@ TEST_F(LinkHidDeviceTest, OpenLearnsLengthsAndAReportIsIdZeroThenPaddedPayload)
     expected[1] = 0x72;
     expected[2] = 0x01;
     expected[3] = 0x13;
-    EXPECT_EQ(ReadFileBytes(Node()), expected);
+    EXPECT_EQ(m_pty.TakeWritten(), expected);
 }
 
 TEST_F(LinkHidDeviceTest, RequestLongerThanTheOutputPayloadFailsWithoutIo)
@@ -157,10 +159,10 @@ TEST_F(LinkHidDeviceTest, RequestLongerThanTheOutputPayloadFailsWithoutIo)
     std::fill(std::begin(reply), std::end(reply), std::uint8_t{0xEE});
     EXPECT_FALSE(m_device.WriteReport(request, 65));
     EXPECT_FALSE(m_device.Transact(request, 65, reply));
-    EXPECT_TRUE(ReadFileBytes(Node()).empty());
+    EXPECT_TRUE(m_pty.TakeWritten().empty());
     EXPECT_EQ(reply[0], 0xEE);
     EXPECT_TRUE(m_device.WriteReport(request, 64));  // exactly the payload is fine
-    EXPECT_EQ(ReadFileBytes(Node()).size(), 65u);
+    EXPECT_EQ(m_pty.TakeWritten().size(), 65u);
 }
 
 TEST_F(LinkHidDeviceTest, InputPayloadUnder64FailsEveryTransactBeforeWriting)
@@ -171,7 +173,7 @@ TEST_F(LinkHidDeviceTest, InputPayloadUnder64FailsEveryTransactBeforeWriting)
     const std::uint8_t request[1] = {0x76};
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(m_device.Transact(request, 1, nullptr));
-    EXPECT_TRUE(ReadFileBytes(Node()).empty());
+    EXPECT_TRUE(m_pty.TakeWritten().empty());
 }
 
 TEST_F(LinkHidDeviceTest, CloseTwiceAndOnANeverOpenedDeviceIsHarmless)
@@ -190,8 +192,156 @@ TEST_F(LinkHidDeviceTest, CloseTwiceAndOnANeverOpenedDeviceIsHarmless)
     const std::uint8_t request[1] = {0x76};
     EXPECT_FALSE(m_device.WriteReport(request, 1));
     EXPECT_FALSE(m_device.Transact(request, 1, nullptr));
-    EXPECT_TRUE(ReadFileBytes(Node()).empty());
+    EXPECT_TRUE(m_pty.TakeWritten().empty());
     ASSERT_TRUE(m_device.Open(Node()));  // and it opens again
+}
+
+TEST_F(LinkHidDeviceTest, OneProgramAtATimeTheSecondOpenIsInUseUntilTheFirstCloses)
+{
+    MakeDevice(64, 64);
+    ASSERT_TRUE(m_device.Open(Node()));
+    CHidDevice second(kShortBoundMs);
+    EXPECT_FALSE(second.Open(Node()));
+    EXPECT_EQ(second.LastStatus().error, LinkError::InUse);
+    EXPECT_FALSE(second.IsOpen());
+    m_device.Close();
+    EXPECT_TRUE(second.Open(Node()));
+    EXPECT_FALSE(m_device.Open(Node()));
+    EXPECT_EQ(m_device.LastStatus().error, LinkError::InUse);
+}
+
+TEST_F(LinkHidDeviceTest, AConverterThatStopsReadingTimesOutTheWrite)
+{
+    // Fill the line until a write would block: the converter takes nothing more.
+    MakeDevice(64, 64);
+    ASSERT_TRUE(m_device.Open(Node()));
+    const std::uint8_t request[64] = {0x77};
+    bool failed = false;
+    for (int i = 0; i < 4096 && !failed; ++i)
+        failed = !m_device.WriteReport(request, 64);
+    ASSERT_TRUE(failed);  // and did not wait for ever
+    // A report that no longer fits whole fails as it stands; one that finds no room at all
+    // waits for the bound.
+    EXPECT_TRUE(m_device.LastStatus().error == LinkError::TimedOut ||
+                m_device.LastStatus().error == LinkError::IoError);
+}
+
+// Nodes and sysfs entries that are not the converter's: each is refused, without waiting.
+enum class Bad {
+    NodeIsFifo,
+    NodeIsFile,
+    NodeIsDevZero,
+    NodeIsFolder,
+    NodeLinksToFifo,
+    NodeLinksToFile,
+    NodeLinksToFolder,
+    NodeIsAnotherPty,
+    DevFileIsFifo,
+    DevFileMissing,
+    DescriptorIsFifo,
+    HugeReports,
+};
+
+struct BadNodeCase {
+    const char* name;
+    Bad bad;
+    LinkError error;
+};
+
+const BadNodeCase kBadNodes[] = {
+    {"NodeIsFifo", Bad::NodeIsFifo, LinkError::NotADevice},
+    {"NodeIsFile", Bad::NodeIsFile, LinkError::NotADevice},
+    {"NodeIsDevZero", Bad::NodeIsDevZero, LinkError::NotADevice},
+    {"NodeIsFolder", Bad::NodeIsFolder, LinkError::NotADevice},
+    {"NodeLinksToFifo", Bad::NodeLinksToFifo, LinkError::NotADevice},
+    {"NodeLinksToFile", Bad::NodeLinksToFile, LinkError::NotADevice},
+    {"NodeLinksToFolder", Bad::NodeLinksToFolder, LinkError::NotADevice},
+    {"NodeIsAnotherPty", Bad::NodeIsAnotherPty, LinkError::NotADevice},
+    {"DevFileIsFifo", Bad::DevFileIsFifo, LinkError::NotADevice},
+    {"DevFileMissing", Bad::DevFileMissing, LinkError::NotADevice},
+    {"DescriptorIsFifo", Bad::DescriptorIsFifo, LinkError::NotADevice},
+    {"HugeReports", Bad::HugeReports, LinkError::NotADevice},
+};
+
+class LinkBadNodeTest : public ::testing::TestWithParam<BadNodeCase> {};
+
+TEST_P(LinkBadNodeTest, IsRefusedWithoutIo)
+{
+    const BadNodeCase& c = GetParam();
+    TempDir temp;
+    FakeSysfs tree(temp.Path());
+    EnvOverride env(tree.Sysfs(), tree.Dev());
+    PtyPair pty;
+    PtyPair other;
+    const std::string node = tree.Dev() + "/hidraw0";
+    const std::string elsewhere = temp.Path() + "/elsewhere";
+    std::vector<std::uint8_t> descriptor = VendorDescriptor(64, 64);
+    if (c.bad == Bad::HugeReports)
+        descriptor = {0x75, 0x08, 0x96, 0xFF, 0x7F, 0x81, 0x02};  // 32767 one-byte input fields
+    tree.AddDevice("hidraw0", HidId(kVendor, kProduct), descriptor);
+    tree.SetDev("hidraw0", pty.DevText());
+
+    switch (c.bad) {
+    case Bad::NodeIsFifo: ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0); break;
+    case Bad::NodeIsFile: linktest::WriteText(node, ""); break;
+    case Bad::NodeIsDevZero: std::filesystem::create_symlink("/dev/zero", node); break;
+    case Bad::NodeIsFolder: std::filesystem::create_directory(node); break;
+    case Bad::NodeLinksToFifo:
+        ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0600), 0);
+        std::filesystem::create_symlink(elsewhere, node);
+        break;
+    case Bad::NodeLinksToFile:
+        linktest::WriteText(elsewhere, "");
+        std::filesystem::create_symlink(elsewhere, node);
+        break;
+    case Bad::NodeLinksToFolder:
+        std::filesystem::create_directory(elsewhere);
+        std::filesystem::create_symlink(elsewhere, node);
+        break;
+    case Bad::NodeIsAnotherPty: std::filesystem::create_symlink(other.SlaveName(), node); break;
+    case Bad::DevFileIsFifo:
+        std::filesystem::remove(tree.Sysfs() + "/class/hidraw/hidraw0/dev");
+        ASSERT_EQ(::mkfifo((tree.Sysfs() + "/class/hidraw/hidraw0/dev").c_str(), 0600), 0);
+        std::filesystem::create_symlink(pty.SlaveName(), node);
+        break;
+    case Bad::DevFileMissing:
+        std::filesystem::remove(tree.Sysfs() + "/class/hidraw/hidraw0/dev");
+        std::filesystem::create_symlink(pty.SlaveName(), node);
+        break;
+    case Bad::DescriptorIsFifo:
+        std::filesystem::remove(tree.EntryDir("hidraw0") + "/report_descriptor");
+        ASSERT_EQ(::mkfifo((tree.EntryDir("hidraw0") + "/report_descriptor").c_str(), 0600), 0);
+        std::filesystem::create_symlink(pty.SlaveName(), node);
+        break;
+    case Bad::HugeReports: std::filesystem::create_symlink(pty.SlaveName(), node); break;
+    }
+
+    CHidDevice device(kShortBoundMs);
+    std::string found;
+    ASSERT_EQ(device.FindDevice(kVendor, kProduct, found), 1);
+    EXPECT_FALSE(device.Open(found));
+    EXPECT_EQ(device.LastStatus().error, c.error);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_TRUE(pty.TakeWritten().empty());
+    if (c.bad == Bad::NodeLinksToFile || c.bad == Bad::NodeIsFile) {
+        EXPECT_EQ(std::filesystem::file_size(node), 0u);  // nothing was written into the file
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, LinkBadNodeTest, ::testing::ValuesIn(kBadNodes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkFindDevice, AUeventThatIsAFifoIsSkippedWithoutWaiting)
+{
+    TempDir temp;
+    FakeSysfs tree(temp.Path());
+    EnvOverride env(tree.Sysfs(), tree.Dev());
+    tree.AddEntry("hidraw0", std::nullopt);
+    ASSERT_EQ(::mkfifo((tree.EntryDir("hidraw0") + "/uevent").c_str(), 0600), 0);
+    tree.AddEntry("hidraw1", Uevent("0003:00000AED:00000011"));
+    std::string path;
+    EXPECT_EQ(CHidDevice().FindDevice(kVendor, kProduct, path), 1);
+    EXPECT_EQ(path, tree.Dev() + "/hidraw1");
 }
 
 }  // namespace

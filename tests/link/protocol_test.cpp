@@ -101,7 +101,7 @@ protected:
     TempDir m_temp;
     PeerConverter m_converter;
     std::optional<ScriptedPeer> m_peer;
-    CHidDevice m_device;
+    CHidDevice m_device{100};  // a short reply bound: a silent peer costs little
     ExchangeBuffer m_buffer{};
     CConverterProtocol m_protocol{m_device, m_buffer};
 };

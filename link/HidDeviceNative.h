@@ -1,0 +1,46 @@
+// What a platform back-end of CHidDevice provides. Only link/ includes this header; one
+// back-end file implements it (HidDeviceLinux.cpp, chosen by the build).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link/HidDevice.h"
+#include "link/LinkStatus.h"
+
+namespace hidnative {
+
+using Clock = std::chrono::steady_clock;
+using NativePtr = std::unique_ptr<CHidDevice::Native, CHidDevice::NativeDeleter>;
+
+// Report payload lengths (bytes after the report ID), as the device describes them.
+struct Lengths {
+    int input = 0;
+    int output = 0;
+};
+
+// Outcome of one read or write: on success, count is the number of bytes moved.
+struct Io {
+    LinkStatus status;
+    std::size_t count = 0;
+};
+
+// The first matching device's path (see CHidDevice::FindDevice).
+int Find(int vendorId, int productId, std::string& path);
+
+// Opens, checks and locks the device at path, and learns its report lengths. Lengths over
+// CHidDevice::kMaxReportLength are refused before anything is allocated for them.
+LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths);
+
+// Writes one whole report (report ID first) by the deadline. A report that goes out only in
+// part is a failure.
+Io Write(CHidDevice::Native& native, const std::uint8_t* report, std::size_t size, Clock::time_point deadline);
+
+// Reads one input report's payload (without a report ID) into buffer, waiting until the
+// deadline at most; a deadline in the past only takes what has already arrived.
+Io Read(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, Clock::time_point deadline);
+
+}  // namespace hidnative
