@@ -8,23 +8,25 @@
 //
 // Exit status: 0 done; 1 no converter found; 2 a transfer failed or timed out (or the
 // converter could not be opened); 3 a write was not acknowledged or read back differently;
-// 64 wrong usage or a bad input file (refused before any converter I/O); 73 an output file
-// could not be written. Every failure prints one line on stderr.
+// 4 the converter is used by another program; 64 wrong usage or a bad input file (refused
+// before any converter I/O); 73 an output file could not be written. Every failure prints
+// one line on stderr.
 // The converter is looked up as the program does, under $NUBREL_SYSFS and $NUBREL_DEVDIR.
+// Each command holds the converter's device lock for as long as it talks to it.
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "link/HidDevice.h"
-#include "link/Protocol.h"
+#include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
@@ -35,6 +37,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitNoConverter = 1;
 constexpr int kExitTransferFailed = 2;
 constexpr int kExitNotAccepted = 3;
+constexpr int kExitInUse = 4;
 constexpr int kExitUsage = 64;       // EX_USAGE
 constexpr int kExitCannotCreate = 73;  // EX_CANTCREAT
 
@@ -124,32 +127,36 @@ bool ReadImageFile(const char* path, ConfigImage& image)
     return true;
 }
 
-// The open converter and the exchange buffer its commands run over.
-struct Converter {
-    CHidDevice device;
-    ExchangeBuffer buffer{};
-    CConverterProtocol protocol{device, buffer};
-};
-
-// Finds and opens the converter. Gives 0 when it is open, else the exit status.
-int Connect(Converter& converter)
+// The reply bound: the converter's own, unless NUBREL_REPLY_TIMEOUT_MS gives another
+// (1..60000 ms; tests use a short one).
+int ReplyTimeoutMs()
 {
-    std::string path;
-    if (converter.device.FindDevice(kVendorId, kProductId, path) == 0) {
-        Fail("no converter found (vendor 0aed, product 0011)");
-        return kExitNoConverter;
-    }
-    if (!converter.device.Open(path)) {
-        const int err = converter.device.LastOpenError();
-        Fail("cannot open the converter at %s: %s", path, err != 0 ? std::strerror(err) : "unknown reason");
-        return kExitTransferFailed;
-    }
-    return kExitOk;
+    const char* text = std::getenv("NUBREL_REPLY_TIMEOUT_MS");
+    if (text == nullptr || *text == '\0')
+        return CHidDevice::kReplyTimeoutMs;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 1 && ms <= 60000 ? static_cast<int>(ms) : CHidDevice::kReplyTimeoutMs;
 }
 
-void TransferFailed(const char* what)
+// The exit status for a failed operation, after one line on stderr saying what failed.
+int Failed(const char* what, const LinkStatus& status)
 {
-    Fail("%s failed: the converter did not answer (transfer failed or timed out)", what);
+    Fail("%s failed: %s", what, DescribeLinkStatus(status));
+    switch (status.error) {
+    case LinkError::NotFound: return kExitNoConverter;
+    case LinkError::InUse: return kExitInUse;
+    case LinkError::NotAcknowledged:
+    case LinkError::ReadBackDiffers: return kExitNotAccepted;
+    default: return kExitTransferFailed;
+    }
+}
+
+// Finds and opens (and locks) the converter. Gives 0 when it is open, else the exit status.
+int Connect(ConverterSession& session)
+{
+    const LinkStatus status = session.OpenFirst();
+    return status ? kExitOk : Failed("opening the converter", status);
 }
 
 std::string KeyboardTypeName(std::uint8_t type)
@@ -175,33 +182,28 @@ int Info(int argc, char** argv)
     (void)argv;
     if (argc != 0)
         return -1;
-    Converter converter;
-    if (const int status = Connect(converter); status != kExitOk)
+    ConverterSession session(ReplyTimeoutMs());
+    if (const int status = Connect(session); status != kExitOk)
         return status;
-    CConverterProtocol& protocol = converter.protocol;
-    const std::optional<std::u16string> version = protocol.ReadVersion();
-    if (!version) {
-        TransferFailed("reading the version");
-        return kExitTransferFailed;
-    }
-    const std::optional<FunctionSettings::Record> record = protocol.ReadSettings();
-    if (!record) {
-        TransferFailed("reading the settings");
-        return kExitTransferFailed;
-    }
+    std::u16string version;
+    if (const LinkStatus status = session.ReadVersion(version); !status)
+        return Failed("reading the version", status);
+    FunctionSettings::Record record{};
+    if (const LinkStatus status = session.ReadSettings(record); !status)
+        return Failed("reading the settings", status);
 
     using namespace FunctionSettings;
     const CKeyTable keys;
-    std::printf("version:             %s\n", ToUtf8(*version).c_str());
+    std::printf("version:             %s\n", ToUtf8(version).c_str());
     std::printf("settings (bytes 2-9):");
-    for (std::uint8_t byte : *record)
+    for (std::uint8_t byte : record)
         std::printf(" %02X", byte);
     std::printf("\n");
-    std::printf("judgement time:      %u\n", At(*record, kJudgementTime));
-    std::printf("keyboard type:       %u %s\n", At(*record, kKeyboardType),
-                KeyboardTypeName(At(*record, kKeyboardType)).c_str());
-    std::printf("right thumb output:  %s\n", UsageText(keys, At(*record, kRightThumb)).c_str());
-    std::printf("left thumb output:   %s\n", UsageText(keys, At(*record, kLeftThumb)).c_str());
+    std::printf("judgement time:      %u\n", At(record, kJudgementTime));
+    std::printf("keyboard type:       %u %s\n", At(record, kKeyboardType),
+                KeyboardTypeName(At(record, kKeyboardType)).c_str());
+    std::printf("right thumb output:  %s\n", UsageText(keys, At(record, kRightThumb)).c_str());
+    std::printf("left thumb output:   %s\n", UsageText(keys, At(record, kLeftThumb)).c_str());
     return kExitOk;
 }
 
@@ -209,15 +211,12 @@ int ReadImage(int argc, char** argv)
 {
     if (argc != 1)
         return -1;
-    Converter converter;
-    if (const int status = Connect(converter); status != kExitOk)
+    ConverterSession session(ReplyTimeoutMs());
+    if (const int status = Connect(session); status != kExitOk)
         return status;
-    CConverterProtocol& protocol = converter.protocol;
     ConfigImage image;
-    if (!protocol.ReadImage(image)) {
-        TransferFailed("reading the image");
-        return kExitTransferFailed;
-    }
+    if (const LinkStatus status = session.ReadImage(image); !status)
+        return Failed("reading the image", status);
     return WriteFile(argv[0], image.data(), image.bytes.size()) ? kExitOk : kExitCannotCreate;
 }
 
@@ -228,20 +227,13 @@ int WriteImage(int argc, char** argv)
     ConfigImage image;
     if (!ReadImageFile(argv[0], image))
         return kExitUsage;
-    Converter converter;
-    if (const int status = Connect(converter); status != kExitOk)
+    ConverterSession session(ReplyTimeoutMs());
+    if (const int status = Connect(session); status != kExitOk)
         return status;
-    CConverterProtocol& protocol = converter.protocol;
-    if (protocol.WriteImage(image) == WriteOutcome::Succeeded) {
-        std::printf("image written and verified\n");
-        return kExitOk;
-    }
-    if (protocol.LastTransferFailed()) {
-        TransferFailed("writing the image");
-        return kExitTransferFailed;
-    }
-    Fail("writing the image failed: the converter did not acknowledge it, or it read back differently");
-    return kExitNotAccepted;
+    if (const LinkStatus status = session.WriteImage(image); !status)
+        return Failed("writing the image", status);
+    std::printf("image written and verified\n");
+    return kExitOk;
 }
 
 int DefaultImage(int argc, char** argv)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "emu/EmulatorHost.h"
+#include "link/HidDevice.h"
 #include "link/LinkTestSupport.h"
 
 namespace {
@@ -45,9 +46,14 @@ protected:
         std::string command = std::string("'") + NUBRELCTL_BINARY + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
+        return RunShell(command);
+    }
+    // Runs a shell command line in the temporary folder.
+    RunResult RunShell(const std::string& line)
+    {
         const std::string out = m_temp.Path() + "/stdout";
         const std::string err = m_temp.Path() + "/stderr";
-        command = "cd '" + m_temp.Path() + "' && " + command + " >'" + out + "' 2>'" + err + "'";
+        const std::string command = "cd '" + m_temp.Path() + "' && { " + line + "; } >'" + out + "' 2>'" + err + "'";
         const int raw = std::system(command.c_str());
         RunResult run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -64,6 +70,9 @@ protected:
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.err.back(), '\n');
     }
+
+    void SetUp() override { ::setenv("NUBREL_REPLY_TIMEOUT_MS", "100", 1); }
+    void TearDown() override { ::unsetenv("NUBREL_REPLY_TIMEOUT_MS"); }
 
     TempDir m_temp;
     CEmulatorHost m_host{m_temp.Path() + "/emu"};
@@ -150,5 +159,45 @@ TEST_P(LinkNubrelctlFailureTest, ExitsWithItsStatusOneErrorLineAndConverterUncha
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkNubrelctlFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkNubrelctlTest, AConverterInUseByAnotherProgramIsRefusedAtOnceWithStatus4)
+{
+    CHidDevice other;
+    ASSERT_TRUE(other.Open(m_host.DevicePath()));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info"}, {"read-image", "out.bin"}, {"write-image", "out.bin"}}) {
+        if (args[0] == "write-image")
+            WriteImageFile("out.bin", std::string(kImageSize, '\x11'));
+        const RunResult run = Nubrelctl(args);
+        EXPECT_EQ(run.status, 4) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("used by another program"), std::string::npos) << run.err;
+        ExpectOneErrorLine(run);
+    }
+    EXPECT_NE(m_host.Image().bytes[0], 0x11);
+    other.Close();
+    EXPECT_EQ(Nubrelctl({"info"}).status, 0);
+}
+
+TEST_F(LinkNubrelctlTest, TwoAtOnceEachGetsTheWholeImageOrInUseNeverATornOne)
+{
+    ConfigImage image;
+    for (std::size_t i = 0; i < kImageSize; ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    m_host.SetImage(image);
+    for (int round = 0; round < 5; ++round) {
+        const RunResult run = RunShell("'" + std::string(NUBRELCTL_BINARY) + "' read-image a.bin & a=$!; '" +
+                                       NUBRELCTL_BINARY + "' read-image b.bin; b=$?; wait $a; echo $? $b");
+        int statusA = -1, statusB = -1;
+        std::istringstream(run.out) >> statusA >> statusB;
+        for (const auto& [status, file] : {std::pair{statusA, "a.bin"}, std::pair{statusB, "b.bin"}}) {
+            EXPECT_TRUE(status == 0 || status == 4) << status << " " << run.err;
+            if (status == 0) {
+                EXPECT_EQ(ImageOf(ReadAll(m_temp.Path() + "/" + file)), image);
+            }
+        }
+        std::remove((m_temp.Path() + "/a.bin").c_str());
+        std::remove((m_temp.Path() + "/b.bin").c_str());
+    }
+}
 
 }  // namespace
