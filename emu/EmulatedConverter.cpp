@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "model/KeyTable.h"
@@ -290,8 +291,11 @@ bool CEmulatedConverter::SaveStateFile(const std::string& path, std::string* err
         std::remove(temp.c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        SetError(error, "cannot rename " + temp + " to " + path + ": " + std::strerror(errno));
+    // std::rename does not replace an existing file on Windows; this does, on every system.
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        SetError(error, "cannot rename " + temp + " to " + path + ": " + ec.message());
         std::remove(temp.c_str());
         return false;
     }

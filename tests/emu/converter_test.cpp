@@ -8,6 +8,7 @@
 
 #include "emu/EmulatedConverter.h"
 #include "model/KeyTable.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -188,19 +189,6 @@ TEST(EmulatedConverter, SilentAnswersNothingAndStoresNothingUntilAnswer)
 
 class EmuStateFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/nubrel-emu-test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        m_path = m_dir + "/converter.state";
-    }
-    void TearDown() override
-    {
-        std::remove(m_path.c_str());
-        std::remove((m_path + ".tmp").c_str());
-        std::remove(m_dir.c_str());
-    }
     void WriteFile(const std::string& text)
     {
         std::FILE* f = std::fopen(m_path.c_str(), "wb");
@@ -208,8 +196,8 @@ protected:
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    std::string m_dir;
-    std::string m_path;
+    testsupport::TempDir m_dir;
+    std::string m_path = m_dir.Path() + "/converter.state";
 };
 
 TEST_F(EmuStateFileTest, RoundTripAndMissingFile)
@@ -229,6 +217,23 @@ TEST_F(EmuStateFileTest, RoundTripAndMissingFile)
     EXPECT_EQ(loaded.LoadStateFile(m_path, &error), CEmulatedConverter::LoadResult::Missing);
     EXPECT_EQ(loaded.Settings(), CEmulatedConverter().Settings());
     EXPECT_EQ(loaded.Image(), DefaultImage());
+}
+
+TEST_F(EmuStateFileTest, ASaveReplacesTheFileBeforeAndLeavesNoTemporaryFile)
+{
+    CEmulatedConverter converter;
+    std::string error;
+    ASSERT_TRUE(converter.SaveStateFile(m_path, &error)) << error;
+    converter.SetImage(PatternImage());
+    ASSERT_TRUE(converter.SaveStateFile(m_path, &error)) << error;
+
+    CEmulatedConverter loaded;
+    EXPECT_EQ(loaded.LoadStateFile(m_path, &error), CEmulatedConverter::LoadResult::Loaded) << error;
+    EXPECT_EQ(loaded.Image(), PatternImage());
+    std::FILE* temp = std::fopen((m_path + ".tmp").c_str(), "rb");
+    EXPECT_EQ(temp, nullptr);
+    if (temp)
+        std::fclose(temp);
 }
 
 TEST_F(EmuStateFileTest, DamagedFileGivesFactoryStateAndAReason)

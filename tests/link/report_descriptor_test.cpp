@@ -1,10 +1,15 @@
 // Report lengths computed from report descriptors.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "link/ReportDescriptor.h"
@@ -17,17 +22,36 @@ class GuardedBytes {
 public:
     explicit GuardedBytes(const std::vector<std::uint8_t>& bytes)
     {
+#ifdef _WIN32
+        SYSTEM_INFO info{};
+        ::GetSystemInfo(&info);
+        m_page = info.dwPageSize;
+        m_base = static_cast<std::uint8_t*>(::VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD previous = 0;
+        if (m_base == nullptr || !::VirtualProtect(m_base + m_page, m_page, PAGE_NOACCESS, &previous))
+            throw std::runtime_error("cannot set up a guard page");
+#else
         m_page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         void* base = ::mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED)
             throw std::runtime_error("mmap failed");
         m_base = static_cast<std::uint8_t*>(base);
         ::mprotect(m_base + m_page, m_page, PROT_NONE);
+#endif
         m_data = m_base + m_page - bytes.size();
         if (!bytes.empty())
             std::memcpy(m_data, bytes.data(), bytes.size());
     }
-    ~GuardedBytes() { ::munmap(m_base, 2 * m_page); }
+    ~GuardedBytes()
+    {
+#ifdef _WIN32
+        ::VirtualFree(m_base, 0, MEM_RELEASE);
+#else
+        ::munmap(m_base, 2 * m_page);
+#endif
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
     const std::uint8_t* Data() const { return m_data; }
 
 private:
