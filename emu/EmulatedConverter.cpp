@@ -15,6 +15,15 @@
 
 namespace {
 
+// How the state file is opened for reading: never waiting (a FIFO or a device in its place
+// is refused, not read) and, on Windows, in binary mode without line-end translation.
+// Windows has no FIFOs to wait on and no terminals to acquire.
+#ifdef _WIN32
+constexpr int kStateReadFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kStateReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#endif
+
 constexpr std::uint8_t kCmdVersion = 0x76;        // 'v'
 constexpr std::uint8_t kCmdSettingsRead = 0x67;   // 'g'
 constexpr std::uint8_t kCmdBlockRead = 0x72;      // 'r'
@@ -228,8 +237,7 @@ CEmulatedConverter::LoadResult CEmulatedConverter::LoadStateFile(const std::stri
     m_settings = factory.m_settings;
     m_image = factory.m_image;
 
-    // Never waits: a FIFO or a device in the file's place is refused, not read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), kStateReadFlags);
     if (fd < 0) {
         if (errno == ENOENT)
             return LoadResult::Missing;
