@@ -1,9 +1,9 @@
 #include "link/Protocol.h"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "link/HidDevice.h"
+#include "link/TextCodec.h"
 
 namespace {
 
@@ -15,42 +15,7 @@ constexpr int kBlockWriteRequestLength = 36;
 constexpr std::size_t kBlockPayloadOffset = 4;  // the 32 image bytes of a block transfer
 constexpr int kTransfers = static_cast<int>(kTransferCount);
 
-void AppendUtf16(std::u16string& text, char32_t c)
-{
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-        c -= 0x10000;
-        text.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        text.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        text.push_back(u'\uFFFD');
-    } else {
-        text.push_back(static_cast<char16_t>(c));
-    }
-}
-
 }  // namespace
-
-std::u16string DecodeLocaleText(const std::uint8_t* bytes, std::size_t length)
-{
-    std::u16string text;
-    std::mbstate_t state{};
-    std::size_t pos = 0;
-    while (pos < length) {
-        wchar_t wide = 0;
-        const std::size_t used =
-            std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes + pos), length - pos, &state);
-        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
-            // An invalid or cut-off sequence: one replacement character for its first byte.
-            text.push_back(u'\uFFFD');
-            state = std::mbstate_t{};
-            ++pos;
-            continue;
-        }
-        AppendUtf16(text, static_cast<char32_t>(wide));
-        pos += used == 0 ? 1 : used;
-    }
-    return text;
-}
 
 bool CConverterProtocol::Exchange(int length)
 {
@@ -70,7 +35,7 @@ std::optional<std::u16string> CConverterProtocol::ReadVersion()
     if (!Exchange(kVersionRequestLength))
         return std::nullopt;
     const auto end = std::find(m_buffer.begin(), m_buffer.end(), std::uint8_t{0});
-    return DecodeLocaleText(m_buffer.data(), static_cast<std::size_t>(end - m_buffer.begin()));
+    return DecodeVersionText(m_buffer.data(), static_cast<std::size_t>(end - m_buffer.begin()));
 }
 
 std::optional<FunctionSettings::Record> CConverterProtocol::ReadSettings()

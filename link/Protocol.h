@@ -55,6 +55,3 @@ private:
     ExchangeBuffer& m_buffer;
     LinkStatus m_lastStatus;
 };
-
-// Widens 8-bit text in the locale's character set; undecodable bytes become U+FFFD.
-std::u16string DecodeLocaleText(const std::uint8_t* bytes, std::size_t length);

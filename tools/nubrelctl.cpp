@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -277,8 +276,6 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
-    // The converter's version text is 8-bit text in the user's character set.
-    std::setlocale(LC_ALL, "");
     if (argc >= 2) {
         const std::string_view name = argv[1];
         for (const Command& command : kCommands) {

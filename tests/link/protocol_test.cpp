@@ -2,12 +2,12 @@
 // replies a well-behaved converter never would.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <mutex>
 
 #include "link/HidDevice.h"
 #include "link/LinkTestSupport.h"
 #include "link/Protocol.h"
+#include "link/TextCodec.h"
 
 namespace {
 
@@ -131,44 +131,13 @@ TEST_P(LinkVersionTest, DecodesTheTextUpToTheFirstZero)
 INSTANTIATE_TEST_SUITE_P(Replies, LinkVersionTest, ::testing::ValuesIn(kVersionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Sets a locale for LC_CTYPE and puts the previous one back.
-class CtypeLocale {
-public:
-    explicit CtypeLocale(const char* name) : m_previous(std::setlocale(LC_CTYPE, nullptr))
-    {
-        m_ok = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CtypeLocale() { std::setlocale(LC_CTYPE, m_previous.c_str()); }
-    bool Ok() const { return m_ok; }
-
-private:
-    std::string m_previous;
-    bool m_ok = false;
-};
-
-TEST_F(LinkProtocolTest, VersionTextDecodesInAUtf8LocaleAndInvalidBytesBecomeReplacements)
+TEST_F(LinkProtocolTest, VersionTextIsWidenedByTheVersionTextCodec)
 {
-    CtypeLocale locale("C.UTF-8");
-    if (!locale.Ok())
-        GTEST_SKIP() << "no C.UTF-8 locale";
-    const std::string utf8 = "Ver 1.0 \xE8\xA6\xAA\xE6\x8C\x87 \xF0\x9F\x98\x80";  // 親指 and U+1F600
-    m_converter.version.assign(utf8.begin(), utf8.end());
-    m_converter.version.push_back(0);
+    // 親指 in code page 932, a zero, then a lead byte that must not reach the decoder.
+    const std::vector<std::uint8_t> reply = {0x90, 0x65, 0x8E, 0x77, ' ', 'V', 0x00, 0x83};
+    m_converter.version = reply;
     Start();
-    EXPECT_EQ(m_protocol.ReadVersion(), std::optional<std::u16string>(u"Ver 1.0 親指 \U0001F600"));
-
-    const struct {
-        std::vector<std::uint8_t> bytes;
-        std::u16string text;
-    } invalid[] = {
-        {{'A', 0xFF, 'B'}, u"A\uFFFDB"},
-        {{0x80, 0xC0, 0xAF}, u"\uFFFD\uFFFD\uFFFD"},
-        {{'x', 0xE8, 0xA6}, u"x\uFFFD\uFFFD"},                    // cut off at the end
-        {{0xED, 0xA0, 0x80}, u"\uFFFD\uFFFD\uFFFD"},              // an encoded surrogate
-        {{0xF4, 0x90, 0x80, 0x80, 'z'}, u"\uFFFDz"},               // beyond U+10FFFF: no UTF-16 form
-    };
-    for (const auto& c : invalid)
-        EXPECT_EQ(DecodeLocaleText(c.bytes.data(), c.bytes.size()), c.text);
+    EXPECT_EQ(m_protocol.ReadVersion(), std::optional<std::u16string>(DecodeVersionText(reply.data(), 6)));
 }
 
 struct SettingsWriteCase {
@@ -281,10 +250,12 @@ TEST_F(LinkProtocolTest, RequestsAreLaidOutByteForByteAndPaddedWithZeros)
     for (int t = 0; t < 16; ++t)
         expect(2 + t, {kCmdBlockRead, static_cast<std::uint8_t>(t % 2), 0x00, static_cast<std::uint8_t>(t / 2)});
     for (int t = 0; t < 16; ++t) {
-        std::vector<std::uint8_t> payload = {kCmdBlockWrite, static_cast<std::uint8_t>(t % 2),
-                                             static_cast<std::uint8_t>(t % 2 == 0 ? 0x00 : 0x0A),
-                                             static_cast<std::uint8_t>(t / 2)};
-        payload.insert(payload.end(), written.bytes.begin() + 32 * t, written.bytes.begin() + 32 * t + 32);
+        std::vector<std::uint8_t> payload(36, 0);
+        payload[0] = kCmdBlockWrite;
+        payload[1] = static_cast<std::uint8_t>(t % 2);
+        payload[2] = static_cast<std::uint8_t>(t % 2 == 0 ? 0x00 : 0x0A);
+        payload[3] = static_cast<std::uint8_t>(t / 2);
+        std::copy_n(written.bytes.begin() + 32 * t, 32, payload.begin() + 4);
         expect(18 + t, payload);
     }
     for (int t = 0; t < 16; ++t)
