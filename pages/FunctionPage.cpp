@@ -175,7 +175,7 @@ void CFunctionPage::OnKeyboardType(std::uint8_t type)
 {
     // A click on the radio button already checked counts as an edit too.
     m_keyboardType = type;
-    m_bChanged = true;
+    SetChanged();
 }
 
 void CFunctionPage::OnOptionClicked(QCheckBox* box, int id)
@@ -184,7 +184,7 @@ void CFunctionPage::OnOptionClicked(QCheckBox* box, int id)
     if (!masks)
         return;
     const bool checked = box->checkState() == Qt::Checked;
-    m_bChanged = true;
+    SetChanged();
     FunctionSettings::Options options = OptionsOf(*this);
     FunctionSettings::EditBits(options, *masks, checked);
     m_option1 = options.first;
@@ -198,7 +198,7 @@ void CFunctionPage::OnSpinDelta()
 {
     // The up-down control writes the new number into the edit field itself; the judgement
     // time is taken from there only by SaveData.
-    m_bChanged = true;
+    SetChanged();
 }
 
 bool CFunctionPage::SaveData()

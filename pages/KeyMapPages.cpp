@@ -141,7 +141,7 @@ std::optional<std::uint8_t> CKeyMapPageBase::ChooseKeyCode(const KeyEntry& row, 
     // The poll keeps running inside the chooser, so the slot is read again now.
     if (!current && result != m_workingCopy[slot]) {
         m_workingCopy[slot] = result;
-        m_bChanged = true;
+        SetChanged();
     }
     return result;
 }
@@ -315,7 +315,7 @@ void CKeyMap1Page::OnKeyButton(const KeyButton& key)
     // replaced it meanwhile.
     if (result && *result != *output) {
         *output = *result;
-        m_bChanged = true;
+        SetChanged();
     }
 }
 

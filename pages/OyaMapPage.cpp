@@ -212,7 +212,7 @@ std::optional<std::uint8_t> COyaMapPage::ChooseKana(std::uint8_t slot, const QSt
     // so the slot is compared as it is now.
     if (kana != m_workingCopy[slot]) {
         m_workingCopy[slot] = kana;
-        m_bChanged = true;
+        SetChanged();
     }
     return kana;
 }

@@ -13,10 +13,13 @@ CPageDialog::CPageDialog(int firstTrackedId, QWidget* parent)
     // The focus notification stands in for polling the focus: the same walk over the
     // identifiers decides which control is remembered, and a focus anywhere else leaves the
     // memory as it was.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
 }
 
-CPageDialog::~CPageDialog() = default;
+// The base widget's destructor deletes the controls, which moves the focus: by then this is
+// no longer a page, so the handler must be gone.
+CPageDialog::~CPageDialog() { disconnect(m_focusConnection); }
 
 void CPageDialog::keyPressEvent(QKeyEvent* event)
 {

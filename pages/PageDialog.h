@@ -19,7 +19,8 @@ public:
     CPageDialog(int firstTrackedId, QWidget* parent);
     ~CPageDialog() override;
 
-    // Set by the page on a user edit; read and cleared only by the main dialog.
+    // Set by the page on a user edit (through SetChanged); read and cleared only by the
+    // main dialog.
     bool m_bChanged = false;
 
     // Identifier of the control that last had the focus, or 0 when none.
@@ -27,7 +28,17 @@ public:
     QWidget* Control(int id) const { return FindControl(this, id); }
     const DialogUnits& Units() const { return m_units; }
 
+signals:
+    // The user edited a value of the page.
+    void Changed();
+
 protected:
+    // Marks the page changed and says so.
+    void SetChanged()
+    {
+        m_bChanged = true;
+        emit Changed();
+    }
     // Enter and Esc inside a page do nothing.
     virtual void OnOK() {}
     virtual void OnCancel() {}
@@ -37,6 +48,7 @@ private:
     void OnFocusChanged(QWidget* now);
 
     DialogUnits m_units;
+    QMetaObject::Connection m_focusConnection;
     int m_firstTrackedId;
     int m_rememberedControl = 0;
 };
