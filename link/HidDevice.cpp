@@ -106,6 +106,8 @@ bool CHidDevice::Transact(const std::uint8_t* request, int length, std::uint8_t*
         return Fail({LinkError::NotOpen, 0});
     if (m_inputLength < kReplyLength || length < 0 || length > m_outputLength)
         return Fail({LinkError::IoError, EMSGSIZE});
+    if (m_stop != nullptr && m_stop->load())
+        return Fail({LinkError::Cancelled, 0});
     DrainStaleInput();
 
     LinkStatus failure;

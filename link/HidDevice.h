@@ -7,6 +7,7 @@
 // opens the device node and moves bytes with deadlines.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,9 @@ public:
     int InputPayloadLength() const { return m_inputLength; }
     int ReplyTimeoutMs() const { return m_replyTimeoutMs; }
     void SetReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
+    // While *stop is true (when given), Transact sends nothing and fails with Cancelled: a
+    // sequence can be stopped from another thread between two exchanges.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // Platform handles, defined by the back-end.
     struct Native;
@@ -78,6 +82,7 @@ private:
     int m_outputLength = 0;
     int m_inputLength = 0;
     int m_replyTimeoutMs;
+    const std::atomic<bool>* m_stop = nullptr;
     LinkStatus m_lastStatus;
     int m_lastOpenError = 0;
 };

@@ -18,6 +18,7 @@ std::string DescribeLinkStatus(const LinkStatus& status)
     case LinkError::IoError: text = "a transfer to the converter failed"; break;
     case LinkError::NotAcknowledged: return "the converter did not acknowledge the write";
     case LinkError::ReadBackDiffers: return "the image read back differs from what was written";
+    case LinkError::Cancelled: return "cancelled";
     }
     if (status.sysError != 0)
         text += std::string(": ") + std::strerror(status.sysError);

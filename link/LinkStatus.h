@@ -16,6 +16,7 @@ enum class LinkError {
     IoError,          // a read or a write failed otherwise
     NotAcknowledged,  // the converter did not acknowledge a write
     ReadBackDiffers,  // the image read back after a write differs from what was written
+    Cancelled,        // the program stopped the operation between two exchanges
 };
 
 struct LinkStatus {
