@@ -5,8 +5,11 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QTabBar>
+#include <QApplication>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include "app/AboutDlg.h"
 #include "model/FunctionSettings.h"
@@ -18,6 +21,10 @@ const QString CNubrelDlg::kRemovedText = QStringLiteral("親指シフト変換�
 const QString CNubrelDlg::kNoAnswerText = QStringLiteral("親指シフト変換器が応答しませんでした。");
 const QString CNubrelDlg::kNoPermissionText =
     QStringLiteral("親指シフト変換器を開く権限がありません。\nudev 規則 70-nubrel.rules を入れてください。");
+const QString CNubrelDlg::kInUseText =
+    QStringLiteral("親指シフト変換器は他のプログラムが使っています。\nそのプログラムを終了してください。");
+const QString CNubrelDlg::kReadingText = QStringLiteral("親指シフト変換器から読み込んでいます…");
+const QString CNubrelDlg::kWritingText = QStringLiteral("親指シフト変換器に書き込んでいます…");
 const QString CNubrelDlg::kWarningText = QStringLiteral("[SHIFT] + [CTRL] + [かな漢字]\nを押して変換器を接続してください。");
 const QString CNubrelDlg::kErrorText = QStringLiteral("通信に失敗しました。\nUSB接続や設定を見直してください。");
 const QString CNubrelDlg::kWriteText = QStringLiteral("書き換え終了\nプログラムを終了しますか？");
@@ -51,9 +58,10 @@ public:
 };
 }  // namespace
 
-CNubrelDlg::CNubrelDlg(QWidget* parent)
+CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     : QDialog(parent),
       m_icon(ProgramIcon()),
+      m_timing(timing),
       m_tabControl(this),
       m_functionPage(this),
       m_keyMap1Page(this),
@@ -62,6 +70,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent)
       m_statusLine(this),
       m_applyButton(this),
       m_exitButton(this),
+      m_worker(timing.replyTimeoutMs),
       m_statusText(kConnectPrompt)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -112,26 +121,48 @@ CNubrelDlg::CNubrelDlg(QWidget* parent)
     for (int i = 1; i < kPageCount; ++i)
         Page(i).hide();
 
-    // The poll. A tick can open a message box; Qt does not fire a timer again while its own
-    // handler is still running, so the tick is run from a posted call instead of from the
-    // timer's signal, and the poll keeps running inside that box's loop.
-    m_pollTimer.setInterval(kPollIntervalMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] {
-        if (m_tickQueued)
-            return;
-        m_tickQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_tickQueued = false;
-                Tick();
-            },
-            Qt::QueuedConnection);
+    // The supervisor runs a tick whenever the system says that devices came, went or changed
+    // their permissions, and at least every safetyCheckMs for what notifications may miss. A
+    // tick can open a message box; ticks keep running inside its loop (see RequestTick).
+    connect(&m_watcher, &HotplugWatcher::Changed, this, &CNubrelDlg::RequestTick);
+    m_safetyTimer.setInterval(m_timing.safetyCheckMs);
+    connect(&m_safetyTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
+    m_safetyTimer.start();
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
+    m_busyNotice.setSingleShot(true);
+    m_busyNotice.setInterval(m_timing.busyNoticeMs);
+    connect(&m_busyNotice, &QTimer::timeout, this, [this] {
+        setCursor(Qt::BusyCursor);
+        m_statusLine.setText(m_busy == Busy::Applying ? kWritingText : kReadingText);
     });
-    m_pollTimer.start();
+    for (CPageDialog* page : {static_cast<CPageDialog*>(&m_functionPage), static_cast<CPageDialog*>(&m_keyMap1Page),
+                              static_cast<CPageDialog*>(&m_keyMap2Page), static_cast<CPageDialog*>(&m_oyaMapPages[0]),
+                              static_cast<CPageDialog*>(&m_oyaMapPages[1]), static_cast<CPageDialog*>(&m_oyaMapPages[2])})
+        connect(page, &CPageDialog::Changed, this, &CNubrelDlg::RequestTick);
+    connect(&m_worker, &ConverterWorker::Attached, this, &CNubrelDlg::OnAttached);
+    connect(&m_worker, &ConverterWorker::Applied, this, &CNubrelDlg::OnApplied);
+    // A converter already plugged in is attached on the first tick.
+    RequestTick();
 }
 
-CNubrelDlg::~CNubrelDlg() { m_pollTimer.stop(); }
+CNubrelDlg::~CNubrelDlg() { m_safetyTimer.stop(); }
+
+void CNubrelDlg::RequestTick()
+{
+    // Qt does not run a handler again while it is still running, so the tick is a posted
+    // call: one that is waiting in a box does not stop the next one.
+    if (m_tickQueued)
+        return;
+    m_tickQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tickQueued = false;
+            Tick();
+        },
+        Qt::QueuedConnection);
+}
 
 CPageDialog& CNubrelDlg::Page(int tabIndex)
 {
@@ -224,86 +255,152 @@ void CNubrelDlg::SetStatus(const QString& text)
     ShowStatus();
 }
 
+void CNubrelDlg::WatchRoots()
+{
+    // The folders come from the same environment the link reads, so the emulated converter's
+    // roots are watched just like /dev and /sys.
+    auto root = [](const char* name, const char* fallback) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr && *value != '\0' ? value : fallback);
+    };
+    m_watcher.Watch({root("NUBREL_DEVDIR", "/dev"), root("NUBREL_SYSFS", "/sys") + "/class/hidraw"});
+}
+
 void CNubrelDlg::Tick()
 {
+    WatchRoots();
+    // One sequence at a time: while the worker attaches or writes, its result comes first,
+    // and it asks for a tick when it is in.
+    if (m_busy == Busy::None)
+        Supervise();
+    ApplyEnablingRule();
+}
+
+void CNubrelDlg::Supervise()
+{
     std::string found;
-    if (m_device.FindDevice(kVendorId, kProductId, found) == 1) {
-        if (found != m_devicePath) {
-            const bool waiting = found == m_failedPath && m_sinceFailure.isValid() &&
-                                 m_sinceFailure.elapsed() < m_retryDelayMs;
-            if (!waiting) {
-                if (!m_device.Open(found)) {
-                    // Tried again on the next tick. Opening closed whatever was open before.
-                    if (m_connected)
-                        LoseConverter();
-                    const int error = m_device.LastOpenError();
-                    if (error == EACCES || error == EPERM)
-                        SetStatus(kNoPermissionText);
-                } else if (!Attach(found)) {
-                    // The converter did not answer: load nothing, so that no guessed bytes
-                    // are ever written back, and try again later rather than on every tick.
-                    m_device.Close();
-                    if (m_connected)
-                        LoseConverter();
-                    m_retryDelayMs = found == m_failedPath ? std::min(2 * m_retryDelayMs, kMaxRetryDelayMs)
-                                                           : kRetryDelayMs;
-                    m_failedPath = found;
-                    m_sinceFailure.start();
-                    SetStatus(kNoAnswerText);
-                } else {
-                    m_failedPath.clear();
-                    m_retryDelayMs = 0;
-                }
-            }
-        }
-    } else {
+    if (CHidDevice().FindDevice(kVendorId, kProductId, found) != 1) {
         if (m_connected) {
             LoseConverter();
             SetStatus(kRemovedText);
-        } else if (m_statusText == kNoAnswerText || m_statusText == kNoPermissionText) {
+        } else if (m_statusText == kNoAnswerText || m_statusText == kNoPermissionText || m_statusText == kInUseText) {
             // The converter that could not be used has gone: ask for one again.
             SetStatus(kConnectPrompt);
         }
         m_failedPath.clear();
         m_retryDelayMs = 0;
+        m_watcher.WatchNode({});
+        return;
     }
-    ApplyEnablingRule();
+    if (found == m_devicePath)
+        return;  // the converter already attached
+    if (m_connected) {
+        // Another converter in its place: the first one is gone, with its pending edits.
+        LoseConverter();
+        SetStatus(kRemovedText);
+    }
+    const bool waiting = found == m_failedPath && m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_retryDelayMs;
+    if (!waiting)
+        StartAttach(found);
 }
 
-bool CNubrelDlg::Attach(const std::string& path)
+void CNubrelDlg::StartAttach(const std::string& path)
 {
-    CConverterProtocol protocol(m_device, m_exchange);
-    const std::optional<std::u16string> version = protocol.ReadVersion();
-    if (!version)
-        return false;
-    const std::optional<FunctionSettings::Record> record = protocol.ReadSettings();
-    if (!record)
-        return false;
-    ConfigImage image;
-    if (!protocol.ReadImage(image))
-        return false;
+    SetBusy(Busy::Attaching);
+    m_worker.Attach(QString::fromStdString(path));
+}
 
+void CNubrelDlg::SetBusy(Busy busy)
+{
+    // While the worker runs a sequence the pages and Apply take no input; a slow sequence
+    // also shows the busy cursor and what is happening on the status line.
+    m_busy = busy;
+    const bool idle = busy == Busy::None;
+    if (!idle)
+        m_focusBeforeBusy = QApplication::focusWidget();
+    for (int i = 0; i < kPageCount; ++i)
+        Page(i).setEnabled(idle);
+    m_applyButton.setEnabled(idle && m_applyEnabled);
+    if (!idle) {
+        m_busyNotice.start();
+        return;
+    }
+    m_busyNotice.stop();
+    unsetCursor();
+    ShowStatus();
+    if (m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible())
+        m_focusBeforeBusy->setFocus();
+    m_focusBeforeBusy = nullptr;
+}
+
+void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot)
+{
+    SetBusy(Busy::None);
+    if (status)
+        Load(path.toStdString(), snapshot);
+    else
+        AttachFailed(path.toStdString(), status);
+    RequestTick();  // whatever changed meanwhile is seen at once
+}
+
+void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot)
+{
     using namespace FunctionSettings;
+    const Record& record = snapshot.record;
     m_devicePath = path;
-    m_statusText = QString::fromStdU16String(*version);
-    m_keptSettingsByte = At(*record, kKeptByte);
-    m_functionPage.ShowSettings(At(*record, kJudgementTime), At(*record, kOption1), At(*record, kOption2),
-                                At(*record, kOption3), At(*record, kKeyboardType));
-    m_keyMap1Page.m_leftThumb = At(*record, kLeftThumb);
-    m_keyMap1Page.m_rightThumb = At(*record, kRightThumb);
-    m_image = image;
+    m_statusText = QString::fromStdU16String(snapshot.version);
+    m_keptSettingsByte = At(record, kKeptByte);
+    m_functionPage.ShowSettings(At(record, kJudgementTime), At(record, kOption1), At(record, kOption2),
+                                At(record, kOption3), At(record, kKeyboardType));
+    m_keyMap1Page.m_leftThumb = At(record, kLeftThumb);
+    m_keyMap1Page.m_rightThumb = At(record, kRightThumb);
+    m_image = snapshot.image;
     m_keyMap1Page.LoadFromImage(&m_image);
     m_keyMap2Page.LoadFromImage(&m_image);
     for (COyaMapPage& page : m_oyaMapPages)
         page.LoadFromImage(&m_image);
     ShowStatus();
     m_connected = true;
-    return true;
+    m_failedPath.clear();
+    m_retryDelayMs = 0;
+    m_watcher.WatchNode({});
+}
+
+void CNubrelDlg::AttachFailed(const std::string& path, const LinkStatus& status)
+{
+    switch (status.error) {
+    case LinkError::Cancelled:
+        return;
+    case LinkError::NoPermission:
+        // Tried again as soon as the node's permissions change (udev grants access a moment
+        // after the node appears), or at the next check.
+        SetStatus(kNoPermissionText);
+        m_watcher.WatchNode(path);
+        return;
+    case LinkError::OpenFailed:
+        // Typically the node is not there yet: its arrival is the next notification.
+        return;
+    case LinkError::InUse:
+        SetStatus(kInUseText);
+        break;
+    case LinkError::NotADevice:
+        break;  // not a converter node: looked at again after the pause, quietly
+    default:
+        // The converter did not answer: nothing was loaded, so no guessed bytes are ever
+        // written back. It is tried again later rather than at once.
+        SetStatus(kNoAnswerText);
+        break;
+    }
+    m_retryDelayMs = path == m_failedPath ? std::min(2 * m_retryDelayMs, m_timing.maxRetryDelayMs)
+                                          : m_timing.retryDelayMs;
+    m_failedPath = path;
+    m_sinceFailure.start();
+    m_retryTimer.start(m_retryDelayMs);
 }
 
 void CNubrelDlg::LoseConverter()
 {
-    m_device.Close();
+    m_worker.Release();
     m_devicePath.clear();
     m_connected = false;
     ClearChangeFlags();
@@ -321,7 +418,7 @@ void CNubrelDlg::ApplyEnablingRule()
             // Apply stays disabled: nothing was connected. A tick inside the box may have
             // enabled it for a converter attached meanwhile, so the flag is left to those ticks.
         } else if (!m_applyEnabled) {
-            m_applyButton.setEnabled(true);
+            m_applyButton.setEnabled(m_busy == Busy::None);
             m_applyEnabled = true;
         }
     } else {
@@ -331,10 +428,9 @@ void CNubrelDlg::ApplyEnablingRule()
 
 void CNubrelDlg::OnApply()
 {
-    WriteOutcome settingsOutcome = WriteOutcome::NotSent;
-    WriteOutcome imageOutcome = WriteOutcome::NotSent;
-    CConverterProtocol protocol(m_device, m_exchange);
-
+    if (m_busy != Busy::None || !m_connected)
+        return;
+    ApplyPlan plan;
     if (m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged) {
         // A value the page refuses has been reported by the page; it goes on with what it holds.
         m_functionPage.SaveData();
@@ -348,7 +444,7 @@ void CNubrelDlg::OnApply()
         At(record, kRightThumb) = m_keyMap1Page.m_rightThumb;
         At(record, kLeftThumb) = m_keyMap1Page.m_leftThumb;
         At(record, kKeyboardType) = m_functionPage.m_keyboardType;
-        settingsOutcome = protocol.WriteSettings(record);
+        plan.settings = record;
     }
 
     const bool anyOya =
@@ -361,12 +457,27 @@ void CNubrelDlg::OnApply()
         for (const COyaMapPage& page : m_oyaMapPages)
             if (page.m_bChanged)
                 page.StoreToImage(&m_image);
-        imageOutcome = protocol.WriteImage(m_image);
+        plan.image = m_image;
     }
+    SetBusy(Busy::Applying);
+    m_worker.Apply(plan);
+}
 
-    if (settingsOutcome == WriteOutcome::Failed || imageOutcome == WriteOutcome::Failed) {
-        // Everything stays pending, so Apply can be pressed again.
+void CNubrelDlg::OnApplied(const ApplyResult& result)
+{
+    SetBusy(Busy::None);
+    const bool closing = std::exchange(m_closeRequested, false);
+    if (!result.Succeeded()) {
+        // Everything stays pending, so Apply can be pressed again; a close asked for during
+        // the write is dropped, so that the edits are not lost with the program.
         ModalSeam::MessageBox(this, kErrorText, QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
+        RequestTick();
+        return;
+    }
+    if (closing) {
+        ClearChangeFlags();
+        DisableApply();
+        QDialog::reject();
         return;
     }
     const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
@@ -375,4 +486,14 @@ void CNubrelDlg::OnApply()
         OnCancel();
     ClearChangeFlags();
     DisableApply();
+    RequestTick();
+}
+
+void CNubrelDlg::reject()
+{
+    if (m_busy == Busy::Applying) {
+        m_closeRequested = true;  // ends when the write is over
+        return;
+    }
+    QDialog::reject();
 }

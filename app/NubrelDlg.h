@@ -1,10 +1,14 @@
 // The main dialog: tab control over the six settings pages, status line, Apply and Exit.
-// It owns the converter link and supervises it with a 10 ms poll: attach, removal, and
-// the rule that enables Apply. Apply writes the changed settings and image and verifies them.
+// It supervises the converter link: hot-plug notifications (and a slow safety check) run a
+// tick that attaches, loses or switches converters, then the rule that enables Apply. The
+// converter's I/O runs on a worker thread; attach and Apply results come back as signals,
+// and the window stays responsive meanwhile. Apply writes the changed settings and image and
+// verifies them.
 #pragma once
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -14,8 +18,9 @@
 #include <cstdint>
 #include <string>
 
-#include "link/HidDevice.h"
-#include "link/Protocol.h"
+#include "app/ConverterWorker.h"
+#include "app/HotplugWatcher.h"
+#include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "pages/FunctionPage.h"
 #include "pages/KeyMapPages.h"
@@ -24,35 +29,58 @@
 // The program icon in its sizes.
 QIcon ProgramIcon();
 
+// Time bounds of the link and the supervisor. Tests shorten them.
+struct SupervisorTiming {
+    static constexpr int kRetryDelayMs = 1000;
+    static constexpr int kMaxRetryDelayMs = 8000;
+
+    int replyTimeoutMs = CHidDevice::kReplyTimeoutMs;  // one exchange's reply
+    // A converter that fails its attach is tried again after retryDelayMs, doubling up to
+    // maxRetryDelayMs while it keeps failing.
+    int retryDelayMs = kRetryDelayMs;
+    int maxRetryDelayMs = kMaxRetryDelayMs;
+    // A tick runs at least this often, for what notifications may miss.
+    int safetyCheckMs = 1000;
+    // A sequence that takes longer than this shows the busy cursor and says so on the
+    // status line; a quick one does not flicker.
+    int busyNoticeMs = 150;
+};
+
 class CNubrelDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kVendorId = 0x0AED;
-    static constexpr int kProductId = 0x0011;
-    static constexpr int kPollIntervalMs = 10;
-    // A converter that fails its attach is tried again after this long, doubling up to
-    // kMaxRetryDelayMs while it keeps failing.
-    static constexpr int kRetryDelayMs = 1000;
-    static constexpr int kMaxRetryDelayMs = 8000;
+    static constexpr int kVendorId = ConverterSession::kVendorId;
+    static constexpr int kProductId = ConverterSession::kProductId;
+
+    using Timing = SupervisorTiming;
+    static constexpr int kRetryDelayMs = SupervisorTiming::kRetryDelayMs;
+    static constexpr int kMaxRetryDelayMs = SupervisorTiming::kMaxRetryDelayMs;
 
     static const QString kConnectPrompt;       // start-up status text
     static const QString kRemovedText;         // status text after removal
     static const QString kNoAnswerText;        // status text after an attach the converter did not answer
     static const QString kNoPermissionText;    // status text when the converter may not be opened
+    static const QString kInUseText;           // status text when another program holds the converter
+    static const QString kReadingText;         // status text while a slow attach runs
+    static const QString kWritingText;         // status text while a slow Apply runs
     static const QString kWarningText;
     static const QString kErrorText;
     static const QString kWriteText;
     static const QString kAboutItemText;       // the About item of the dialog's menu
 
-    explicit CNubrelDlg(QWidget* parent = nullptr);
+    explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
 
-    // One poll tick: find, attach or lose the converter, then the Apply-enabling rule.
+    // One tick: find, attach or lose the converter, then the Apply-enabling rule. An attach
+    // it starts runs on the worker; its result arrives later (IsBusy() until then).
     void Tick();
-    // The Apply button's handler.
+    // The Apply button's handler: starts the writes on the worker.
     void OnApply();
     // Ends the dialog the way the Exit button does.
     void OnCancel() { reject(); }
+    // Esc, Exit and the close box. While an Apply is writing, the dialog ends only once the
+    // write is over (and it succeeded; a failed write keeps the program open with the edits).
+    void reject() override;
     // Runs the About box.
     void ShowAbout();
 
@@ -65,6 +93,8 @@ public:
     QPushButton& ApplyButton() { return m_applyButton; }
 
     bool IsConnected() const { return m_connected; }
+    // An attach or an Apply is running on the worker.
+    bool IsBusy() const { return m_busy != Busy::None; }
     bool IsApplyEnabled() const { return m_applyEnabled; }
     const ConfigImage& Image() const { return m_image; }
     const QString& StatusText() const { return m_statusText; }
@@ -77,8 +107,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    enum class Busy { None, Attaching, Applying };
+
     void OnTabChanged(int selection);
-    bool Attach(const std::string& path);
+    // Runs Tick soon, once, through the event loop (so that it also runs inside a box).
+    void RequestTick();
+    void Supervise();
+    void WatchRoots();
+    void StartAttach(const std::string& path);
+    void OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
+    void Load(const std::string& path, const ConverterSnapshot& snapshot);
+    void AttachFailed(const std::string& path, const LinkStatus& status);
+    void OnApplied(const ApplyResult& result);
+    void SetBusy(Busy busy);
     void LoseConverter();
     void ClearChangeFlags();
     void DisableApply();
@@ -87,7 +128,7 @@ private:
     void ShowStatus();  // the data exchange towards control 1001
 
     QIcon m_icon;
-    CHidDevice m_device;
+    Timing m_timing;
     QTabWidget m_tabControl;
     CFunctionPage m_functionPage;
     CKeyMap1Page m_keyMap1Page;
@@ -96,12 +137,15 @@ private:
     QLabel m_statusLine;
     QPushButton m_applyButton;
     QPushButton m_exitButton;
-    QTimer m_pollTimer;
+    ConverterWorker m_worker;
+    HotplugWatcher m_watcher;
+    QTimer m_safetyTimer;
+    QTimer m_retryTimer;
+    QTimer m_busyNotice;
 
     bool m_connected = false;
     std::string m_devicePath;  // the attached converter's device node
     QString m_statusText;
-    ExchangeBuffer m_exchange{};
     ConfigImage m_image;
     std::uint8_t m_keptSettingsByte = 0;
     bool m_applyEnabled = false;
@@ -111,4 +155,8 @@ private:
     QElapsedTimer m_sinceFailure;
     int m_retryDelayMs = 0;
     bool m_tickQueued = false;
+
+    Busy m_busy = Busy::None;
+    QPointer<QWidget> m_focusBeforeBusy;
+    bool m_closeRequested = false;  // Exit while an Apply was writing
 };

@@ -55,9 +55,8 @@ int main(int argc, char** argv)
     dialog.show();
     // Before the first tick: the connect prompt, the pages' own defaults.
     bool ok = Save(dialog, dir, QStringLiteral("before.png"));
-    // No events are processed until the converter is attached, so that no tick of the poll
-    // timer attaches it unmeasured. The emulator may still be setting up: tick for up to
-    // three seconds.
+    // The attach runs on the worker: timed from the tick that starts it to its result. The
+    // emulator may still be setting up: tick for up to three seconds.
     QElapsedTimer attach;
     qint64 attachUs = -1;
     QElapsedTimer waited;
@@ -65,6 +64,8 @@ int main(int argc, char** argv)
     for (;;) {
         attach.start();
         dialog.Tick();
+        while (dialog.IsBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (dialog.IsConnected()) {
             attachUs = attach.nsecsElapsed() / 1000;
             break;
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
         dialog.Tick();
         g_apply.start();
         dialog.OnApply();
+        while (dialog.IsBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         std::printf("apply: %.1f ms (settings write, 16 block writes, 16 block reads)\n", g_applyUs / 1000.0);
     } else {
         std::printf("no converter attached\n");

@@ -202,7 +202,7 @@ void ApplyTest::writesWhatTheFlagsSay()
     QVERIFY(a.dlg.IsApplyEnabled());
     QVERIFY(a.dlg.ApplyButton().isEnabled());
 
-    a.dlg.OnApply();
+    QVERIFY(ApplyAndWait(a.dlg));
 
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
     VerifyBox(a.boxes.Boxes().front(), QStringLiteral("Write"), kWriteText, QMessageBox::Information,
@@ -263,7 +263,7 @@ void ApplyTest::failedWriteKeepsChangesPending()
         break;
     }
 
-    a.dlg.OnApply();
+    QVERIFY(ApplyAndWait(a.dlg));
 
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
     VerifyBox(a.boxes.Boxes().front(), QStringLiteral("Error"), kErrorText, QMessageBox::Critical,
@@ -286,7 +286,7 @@ void ApplyTest::failedWriteKeepsChangesPending()
     // The fault has passed: pressing Apply again repeats the whole sequence and succeeds.
     a.boxes.Clear();
     a.converter->TakeRequests();
-    a.dlg.OnApply();
+    QVERIFY(ApplyAndWait(a.dlg));
     QCOMPARE(Words(a.converter->TakeRequests()),
              ApplyWords((mask & (kFunction | kKeyMap1)) != 0, (mask & ~kFunction) != 0));
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
@@ -308,7 +308,7 @@ void ApplyTest::rejectedJudgementTimeGoesOnWithTheHeldValue()
     edit->setText(QStringLiteral("300"));
     a.dlg.FunctionPage().m_bChanged = true;
     a.dlg.Tick();
-    a.dlg.OnApply();
+    QVERIFY(ApplyAndWait(a.dlg));
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{2});
     QCOMPARE(a.boxes.Boxes()[0].caption, CFunctionPage::kJudgementRangeCaption);
     QCOMPARE(a.boxes.Boxes()[1].caption, QStringLiteral("Write"));

@@ -77,6 +77,7 @@ void Apply(CNubrelDlg& dlg, ModalRecorder& modals)
     QVERIFY(QTest::qWaitFor([&] { return dlg.IsApplyEnabled(); }, 10000));
     modals.Clear();
     dlg.ApplyButton().click();
+    QVERIFY(WaitForIdle(dlg));
     QCOMPARE(modals.Boxes().size(), std::size_t{1});
     QCOMPARE(modals.Boxes().front().caption, u"Write"_qs);
     QVERIFY(!dlg.IsApplyEnabled());

@@ -3,6 +3,7 @@
 // that does not answer is abandoned and retried after a pause; a converter the user may not
 // open is named on the status line together with the remedy.
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -165,6 +166,22 @@ private:
     bool m_ok = false;
 };
 
+// Short bounds, so that a silent converter and the pause before a retry cost little.
+CNubrelDlg::Timing Quick()
+{
+    CNubrelDlg::Timing timing;
+    timing.replyTimeoutMs = 60;
+    timing.retryDelayMs = 300;
+    timing.maxRetryDelayMs = 600;
+    return timing;
+}
+
+// The pseudo-terminal behind an emulated converter's node: what udev changes the mode of.
+QString NodeTarget(CEmulatorHost& host)
+{
+    return QFileInfo(QString::fromStdString(host.DevicePath())).symLinkTarget();
+}
+
 }  // namespace
 
 class SupervisorTest : public QObject {
@@ -178,6 +195,12 @@ private slots:
     void openFailureNamesOnlyAPermissionProblem_data();
     void openFailureNamesOnlyAPermissionProblem();
     void pollGoesOnInsideAMessageBox();
+    void notificationsAloneAttachAndRemove();
+    void aNodeRefusedAtFirstIsAttachedWhenItsPermissionsChange();
+    void aConverterInUseIsNamedAndRetried();
+    void anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach();
+    void aSlowConverterLeavesTheWindowResponsive();
+    void exitDuringAnApplyWaitsForTheWrite();
 };
 
 void SupervisorTest::attachLoadsVersionRecordAndImage_data()
@@ -219,7 +242,7 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
 
     // Later ticks find the same converter, change nothing and send nothing.
     dlg.Tick();
-    QTest::qWait(50);
+    QVERIFY(!dlg.IsBusy());
     QCOMPARE(status->text(), version);
     QVERIFY(dlg.IsConnected());
     QVERIFY(Exchanges(converter.Host()).isEmpty());
@@ -294,10 +317,12 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
             done = true;
         }
     });
-    CNubrelDlg dlg;  // not shown, and no event loop: only the ticks the test runs
+    CNubrelDlg dlg(nullptr, Quick());  // not shown
 
     // The attach stops at the unanswered request, and nothing is taken over from the converter.
     dlg.Tick();
+    QVERIFY(dlg.IsBusy());
+    QVERIFY(WaitForIdle(dlg));
     const QStringList attach = AttachExchanges();
     QCOMPARE(Exchanges(converter.Host()), attach.mid(0, attach.indexOf(silentAt) + 1));
     QElapsedTimer sinceFailure;
@@ -318,6 +343,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     // It answers again, but the very next tick does not try yet: no attach on every tick.
     converter->Answer();
     dlg.Tick();
+    QVERIFY(!dlg.IsBusy());
     QVERIFY(!dlg.IsConnected());
     QVERIFY(Exchanges(converter.Host()).isEmpty());
     QCOMPARE(dlg.StatusText(), QStringLiteral("親指シフト変換器が応答しませんでした。"));
@@ -331,7 +357,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     // After the pause the poll tries again and attaches.
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
-    QVERIFY(sinceFailure.elapsed() >= CNubrelDlg::kRetryDelayMs - 50);
+    QVERIFY(sinceFailure.elapsed() >= Quick().retryDelayMs - 50);
     QCOMPARE(Exchanges(converter.Host()), attach);
     QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, converter->Settings(), converter->Image());
@@ -351,13 +377,14 @@ void SupervisorTest::openFailureNamesOnlyAPermissionProblem()
     QFETCH(int, node);
     QFETCH(bool, permissionText);
     ModalRecorder boxes;
-    CNubrelDlg dlg;
+    CNubrelDlg dlg(nullptr, Quick());
     FakeEntry entry(static_cast<FakeEntry::Node>(node));
     {
         OrdinaryUser user;
         if (!user.Ok())
             QSKIP("cannot check file access as an ordinary user");
         dlg.Tick();
+        QVERIFY(WaitForIdle(dlg));
     }
     QVERIFY(!dlg.IsConnected());
     QVERIFY(dlg.DevicePath().empty());
@@ -406,6 +433,157 @@ void SupervisorTest::pollGoesOnInsideAMessageBox()
     QVERIFY(attachedInBox);
     QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
     dlg.hide();
+}
+
+void SupervisorTest::notificationsAloneAttachAndRemove()
+{
+    // No safety check and no tick from the test: only the system's notifications drive it.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg::Timing timing = Quick();
+    timing.safetyCheckMs = 3600 * 1000;
+    CNubrelDlg dlg(nullptr, timing);
+    QVERIFY(WaitForAttach(dlg));
+    converter->Unplug();
+    QVERIFY(WaitForDetach(dlg));
+    QCOMPARE(dlg.StatusText(), kRemoved);
+    converter->Plug();
+    QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::aNodeRefusedAtFirstIsAttachedWhenItsPermissionsChange()
+{
+    // udev grants access a moment after the node appears: the refused node is tried again as
+    // soon as its mode changes, not at the next plug and not only at the safety check.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    const QString target = NodeTarget(converter.Host());
+    QVERIFY(!target.isEmpty());
+    QVERIFY(QFile::setPermissions(target, {}));
+    // The temporary folder above the tree, walkable by anyone.
+    QVERIFY(QFile::setPermissions(QString::fromStdString(converter->SysfsRoot() + "/../.."),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    CNubrelDlg::Timing timing = Quick();
+    timing.safetyCheckMs = 3600 * 1000;
+    CNubrelDlg dlg(nullptr, timing);
+    {
+        OrdinaryUser user;
+        if (!user.Ok())
+            QSKIP("cannot check file access as an ordinary user");
+        dlg.Tick();
+        QVERIFY(WaitForIdle(dlg));
+        QVERIFY(!dlg.IsConnected());
+        QVERIFY2(dlg.StatusText().startsWith(QStringLiteral("親指シフト変換器を開く権限がありません。")),
+                 qPrintable(dlg.StatusText()));
+    }
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                              QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+    {
+        OrdinaryUser user;
+        QVERIFY(WaitForAttach(dlg));
+    }
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+}
+
+void SupervisorTest::aConverterInUseIsNamedAndRetried()
+{
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    auto other = std::make_unique<CHidDevice>();
+    QVERIFY(other->Open(converter->DevicePath()));
+    converter->RecordRequests(true);
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.Tick();
+    QVERIFY(WaitForIdle(dlg));
+    QVERIFY(!dlg.IsConnected());
+    QCOMPARE(dlg.StatusText(), CNubrelDlg::kInUseText);
+    QVERIFY(Exchanges(converter.Host()).isEmpty());  // nothing was sent to a converter in use
+
+    // Once the other program lets it go, the retry after the pause attaches it.
+    other.reset();
+    QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach()
+{
+    ModalRecorder boxes;
+    EmulatedConverter first;
+    CEmulatedConverter secondState;
+    secondState.SetImage(PatternImage(5));
+    secondState.SetVersion("SECOND");
+    CEmulatorHost second(first->SysfsRoot() + "/..", secondState, "hidraw1");
+    CNubrelDlg dlg(nullptr, Quick());
+    QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(dlg.DevicePath(), first->DevicePath());
+
+    // A pending edit on the first converter.
+    dlg.OyaMapPage(0).m_workingCopy[0x04] = 0x55;
+    dlg.OyaMapPage(0).m_bChanged = true;
+    dlg.Tick();
+    QVERIFY(dlg.ApplyButton().isEnabled());
+
+    first->Unplug();
+    dlg.Tick();
+    // The first converter is gone with its edits; the second one is being read.
+    QCOMPARE(dlg.StatusText(), kRemoved);
+    QVERIFY(!dlg.AnyChanged());
+    QVERIFY(!dlg.ApplyButton().isEnabled());
+    QVERIFY(!dlg.IsConnected());
+    QVERIFY(WaitForAttach(dlg));
+    QCOMPARE(dlg.DevicePath(), second.DevicePath());
+    QCOMPARE(dlg.StatusText(), QStringLiteral("SECOND"));
+    VerifyLoaded(dlg, second.Settings(), PatternImage(5));
+    QVERIFY(second.Image() == PatternImage(5));  // nothing was written to it
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::aSlowConverterLeavesTheWindowResponsive()
+{
+    // Every reply comes late, but within the bound: the attach takes a while, and the
+    // window's event loop keeps running all along.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    converter->SetRequestHook([](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(20); });
+    CNubrelDlg::Timing timing = Quick();
+    timing.replyTimeoutMs = 2000;
+    CNubrelDlg dlg(nullptr, timing);
+    int probesWhileBusy = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, &dlg, [&] { probesWhileBusy += dlg.IsBusy() ? 1 : 0; });
+    probe.start(5);
+    dlg.Tick();
+    QVERIFY(dlg.IsBusy());
+    QVERIFY(WaitForAttach(dlg));
+    QVERIFY(probesWhileBusy >= 3);
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::exitDuringAnApplyWaitsForTheWrite()
+{
+    // Exit while the image is being written: the dialog stays until the write is over, and
+    // the converter holds the whole new image.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+    converter->SetRequestHook([](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(5); });
+    dlg.OyaMapPage(2).m_workingCopy[0x10] = 0x21;
+    dlg.OyaMapPage(2).m_bChanged = true;
+    dlg.Tick();
+    dlg.OnApply();
+    QVERIFY(dlg.IsBusy());
+    dlg.OnCancel();
+    QVERIFY(dlg.isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(converter->Image()[kThumbMapOffset[2] + 0x10], std::uint8_t{0x21});
+    QVERIFY(boxes.Boxes().empty());  // the user asked to end: no question after the write
 }
 
 QTEST_MAIN(SupervisorTest)

@@ -27,7 +27,7 @@ bool AttachedDialog::Apply()
     if (!QTest::qWaitFor([this] { return m_dlg.ApplyButton().isEnabled(); }, 10000))
         return false;
     QTest::mouseClick(&m_dlg.ApplyButton(), Qt::LeftButton);
-    return true;
+    return WaitForIdle(m_dlg);
 }
 
 CEmulatedConverter ConverterWith(const FunctionSettings::Record& record)

@@ -39,3 +39,14 @@ bool WaitForDetach(CNubrelDlg& dlg, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return !dlg.IsConnected(); }, timeoutMs);
 }
+
+bool WaitForIdle(CNubrelDlg& dlg, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return !dlg.IsBusy(); }, timeoutMs);
+}
+
+bool ApplyAndWait(CNubrelDlg& dlg, int timeoutMs)
+{
+    dlg.OnApply();
+    return WaitForIdle(dlg, timeoutMs);
+}

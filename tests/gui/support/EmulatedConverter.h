@@ -31,3 +31,8 @@ private:
 bool WaitForAttach(CNubrelDlg& dlg, int timeoutMs = 10000);
 // Runs poll ticks until the dialog has let the converter go.
 bool WaitForDetach(CNubrelDlg& dlg, int timeoutMs = 10000);
+// Runs the event loop until the attach or Apply the dialog started has come back (with any
+// box it showed answered).
+bool WaitForIdle(CNubrelDlg& dlg, int timeoutMs = 10000);
+// Presses Apply (the handler itself) and waits for the writes and their box.
+bool ApplyAndWait(CNubrelDlg& dlg, int timeoutMs = 10000);

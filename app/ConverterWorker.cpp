@@ -1,0 +1,76 @@
+#include "app/ConverterWorker.h"
+
+#include <QMetaObject>
+
+ConverterWorker::ConverterWorker(int replyTimeoutMs) : m_session(std::make_unique<ConverterSession>(replyTimeoutMs))
+{
+    m_thread.setObjectName(QStringLiteral("converter"));
+    m_context.moveToThread(&m_thread);
+    m_thread.start();
+}
+
+ConverterWorker::~ConverterWorker()
+{
+    // An attach reads only: it may stop between two exchanges. A write is not stopped; the
+    // dialog does not end while one is in flight.
+    m_stopping = true;
+    m_thread.quit();
+    m_thread.wait();
+}
+
+template <typename F>
+void ConverterWorker::Post(F f)
+{
+    QMetaObject::invokeMethod(&m_context, std::move(f), Qt::QueuedConnection);
+}
+
+void ConverterWorker::Attach(const QString& path)
+{
+    Post([this, path] {
+        ConverterSnapshot snapshot;
+        LinkStatus status = m_session->Open(path.toStdString());
+        if (status) {
+            m_session->Device().SetStopFlag(&m_stopping);
+            status = m_session->ReadAll(snapshot);
+            m_session->Device().SetStopFlag(nullptr);
+        }
+        if (status) {
+            m_path = path.toStdString();
+        } else {
+            m_session->Close();  // nothing half read is kept, and the lock goes with it
+            m_path.clear();
+        }
+        emit Attached(path, status, snapshot);
+    });
+}
+
+void ConverterWorker::Apply(const ApplyPlan& plan)
+{
+    Post([this, plan] {
+        // A converter the link had to let go of after a failure is opened again first.
+        LinkStatus opened;
+        if (!m_session->IsOpen())
+            opened = m_path.empty() ? LinkStatus{LinkError::NotOpen, 0} : m_session->Open(m_path);
+        ApplyResult result;
+        if (opened) {
+            result = m_session->Apply(plan);
+        } else {
+            result.status = opened;
+            (plan.settings ? result.settings : result.image) = WriteOutcome::Failed;
+        }
+        emit Applied(result);
+    });
+}
+
+void ConverterWorker::Release()
+{
+    Post([this] {
+        m_session->Close();
+        m_path.clear();
+    });
+}
+
+void ConverterWorker::SetReplyTimeoutMs(int ms)
+{
+    Post([this, ms] { m_session->SetReplyTimeoutMs(ms); });
+}
