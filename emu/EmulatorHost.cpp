@@ -220,12 +220,11 @@ void CEmulatorHost::PlugLocked()
     if (m_wake < 0)
         Fail("cannot create an eventfd", errno);
 
-    // The node, then the sysfs entry with its uevent last, so a device that is found is
-    // complete. Leftovers of an earlier run under the same folder are replaced.
+    // The sysfs entry, then the node, as the kernel adds a device: once the node appears
+    // (the event a hot-plug watcher waits for), the entry is complete. Leftovers of an
+    // earlier run under the same folder are replaced.
     const std::string node = DevicePath();
     ::unlink(node.c_str());
-    if (::symlink(slaveName, node.c_str()) != 0)
-        Fail("cannot create " + node, errno);
     std::error_code ec;
     fs::remove_all(m_entryDir, ec);
     const std::string deviceDir = m_entryDir + "/device";
@@ -245,6 +244,8 @@ void CEmulatorHost::PlugLocked()
                                "\nHID_NAME=Nubrel emulated converter\nHID_PHYS=nubrel-emu\n"
                                "HID_UNIQ=\nMODALIAS=hid:b0003g0001v00000AEDp00000011\n";
     WriteFileAtomically(deviceDir + "/uevent", uevent.data(), uevent.size());
+    if (::symlink(slaveName, node.c_str()) != 0)
+        Fail("cannot create " + node, errno);
 
     m_thread = std::thread(&CEmulatorHost::Serve, this, m_master, m_wake);
 }
