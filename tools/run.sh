@@ -12,7 +12,8 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
   exit 1
 fi
 
-"$top/tools/setup.sh"
+# Only what this command runs: the program and the converter emulator.
+"$top/tools/setup.sh" nubrel nubrel-emu
 build="${NUBREL_BUILD_DIR:-$top/build}"
 nubrel="$build/app/nubrel"
 

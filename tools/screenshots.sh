@@ -5,7 +5,7 @@
 # Uses the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/tools/setup.sh"
+"$top/tools/setup.sh" nubrel-shots nubrel-emu
 build="${NUBREL_BUILD_DIR:-$top/build}"
 out=$(realpath -m "${1:-$top/shots}")
 mkdir -p "$out"

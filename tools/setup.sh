@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
+# setup.sh [TARGET...]
 # Installs what Nubrel needs to build, test and run on Debian 12, then configures and
-# builds it. Quick when everything is already there: apt-get runs only for missing packages.
+# builds it: everything, or only the CMake targets named. Quick when everything is already
+# there: apt-get runs only for missing packages.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -9,6 +11,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   xvfb xauth fonts-ipafont-gothic
+  qt6-translations-l10n
+  appstream desktop-file-utils man-db
 )
 
 missing=()
@@ -35,4 +39,6 @@ if [ ! -f "$build/build.ninja" ]; then
 else
   cmake -S "$top" -B "$build" -DNUBREL_WERROR=$werror >/dev/null
 fi
-cmake --build "$build"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" "${targets[@]}"
