@@ -1,8 +1,48 @@
 // Nubrel: the settings program for the USB thumb-shift converter.
+#include <cstdio>
+#include <cstring>
+
 #include "app/NubrelApp.h"
+
+namespace {
+const char kUsage[] =
+    "使い方: nubrel [--help | --version] [Qt のオプション]\n"
+    "\n"
+    "親指シフト変換器 (USB 0aed:0011) の設定プログラムです。変換器の機能設定、\n"
+    "キー配列と三つの親指シフトかな配列を読み出し、画面で変更して書き込みます。\n"
+    "変換器は Shift+Ctrl+かな漢字 を押すと接続され、Nubrel が自動で見つけます。\n"
+    "\n"
+    "  -h, --help     この説明を表示して終了します\n"
+    "  -v, --version  版数を表示して終了します\n"
+    "\n"
+    "コマンドラインからは nubrelctl で変換器を読み書きできます (man nubrelctl)。\n";
+
+// --help and --version are answered before any window system is opened, so that they
+// work without a display.
+bool AnswerInfoOption(int argc, char** argv, int& status)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            status = 0;
+            return true;
+        }
+        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-v") == 0) {
+            std::printf("nubrel %s\n", NUBREL_VERSION);
+            status = 0;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    if (AnswerInfoOption(argc, argv, status))
+        return status;
     CNubrelApp app(argc, argv);
     return app.Run();
 }

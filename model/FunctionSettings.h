@@ -58,6 +58,8 @@ struct CheckMasks {
     // Which bit decides the check mark when a record is shown: (byte index 1..3, mask).
     int shownByte;
     std::uint8_t shownMask;
+    // The check box's caption, UTF-8.
+    const char* caption = "";
 };
 
 // The twelve check boxes, in the order a record is shown. 1005 edits 0x48 of the third

@@ -5,6 +5,7 @@
 //   nubrelctl write-image FILE     FILE (exactly 512 bytes) into the converter, verified by
 //                                  reading it back
 //   nubrelctl default-image FILE   the 512-byte default configuration image into FILE
+//   nubrelctl --version            the program's version
 //
 // Exit status: 0 done; 1 no converter found; 2 a transfer failed or timed out (or the
 // converter could not be opened); 3 a write was not acknowledged or read back differently;
@@ -203,6 +204,11 @@ int Info(int argc, char** argv)
                 KeyboardTypeName(At(record, kKeyboardType)).c_str());
     std::printf("right thumb output:  %s\n", UsageText(keys, At(record, kRightThumb)).c_str());
     std::printf("left thumb output:   %s\n", UsageText(keys, At(record, kLeftThumb)).c_str());
+    // The twelve option switches by their captions on the function settings page.
+    const Options options{At(record, kOption1), At(record, kOption2), At(record, kOption3)};
+    std::printf("options:\n");
+    for (const CheckMasks& masks : g_checkMasks)
+        std::printf("  [%c] %s\n", IsShownChecked(options, masks) ? 'x' : ' ', masks.caption);
     return kExitOk;
 }
 
@@ -276,6 +282,10 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("nubrelctl %s\n", NUBREL_VERSION);
+        return kExitOk;
+    }
     if (argc >= 2) {
         const std::string_view name = argv[1];
         for (const Command& command : kCommands) {

@@ -90,6 +90,38 @@ TEST_F(LinkNubrelctlTest, InfoShowsTheVersionAndTheRecordByName)
         EXPECT_NE(run.out.find(text), std::string::npos) << "missing \"" << text << "\" in\n" << run.out;
 }
 
+TEST_F(LinkNubrelctlTest, InfoNamesEachOptionByItsCaption)
+{
+    // Romaji output on with its companion bit; 1008's companion bit set alone, which
+    // shows 1008 off; ten-key [ = ], [SHIFT]+[0] and the IME switch of 無変換 on.
+    m_host.SetSettings({0x5A, 50, 0x05, 0x28, 0x48, 0x8A, 0x8B, 0x02});
+    const RunResult run = Nubrelctl({"info"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string options = "options:\n"
+                                "  [x] 親指シフト入力ローマ字出力機能\n"
+                                "  [ ] ロックモード機能\n"
+                                "  [ ] センターシフト機能\n"
+                                "  [ ] [F13]を\u201D全角英数\u201Dにする\n"
+                                "  [x] [SHIFT]+[0] -> [@]\n"
+                                "  [ ] [親指右/左] -> [変換/無変換]\n"
+                                "  [x] [ = ]\n"
+                                "  [ ] [000] \n"
+                                "  [ ] [半角/全角]を無効にする\n"
+                                "  [ ] [英数]を\"半英固定\"にする\n"
+                                "  [ ] ひらがな/カタカナを無効にする\n"
+                                "  [x] [無変換]を\"IMEオン\"にする\n";
+    ASSERT_GE(run.out.size(), options.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - options.size()), options);
+}
+
+TEST_F(LinkNubrelctlTest, VersionNeedsNoConverter)
+{
+    m_host.Unplug();
+    const RunResult run = Nubrelctl({"--version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "nubrelctl " NUBREL_VERSION "\n");
+}
+
 TEST_F(LinkNubrelctlTest, ImageRoundTripThroughFiles)
 {
     const RunResult read = Nubrelctl({"read-image", "factory.bin"});
