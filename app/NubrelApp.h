@@ -11,3 +11,11 @@ public:
     // Runs the main dialog modally; the program ends when it closes.
     int Run();
 };
+
+// The program speaks Japanese whatever the locale: loads Qt's own Japanese translation,
+// so that standard buttons and dialogs read はい, いいえ, キャンセル. False when the
+// translation is not installed; the standard texts then stay English.
+bool InstallJapaneseQtTranslation(QCoreApplication& app);
+// One font for everything the program shows: its dialogs, message boxes, menus and tooltips
+// use the dialog font.
+void UseDialogFontThroughout();

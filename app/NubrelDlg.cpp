@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/MainMenu.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "pages/ModalSeam.h"
@@ -35,7 +36,7 @@ QIcon ProgramIcon()
     // The resources live in a static library: register them before the first use.
     Q_INIT_RESOURCE(nubrel);
     QIcon icon;
-    for (const char* size : {"32", "48", "256"})
+    for (const char* size : {"16", "32", "48", "64", "256"})
         icon.addFile(QStringLiteral(":/nubrel/nubrel-%1.png").arg(QLatin1String(size)));
     return icon;
 }
@@ -120,6 +121,8 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_functionPage.show();
     for (int i = 1; i < kPageCount; ++i)
         Page(i).hide();
+    InstallTabSwitchKeys(m_tabControl, *this);
+    m_mainMenu = new CMainMenu(*this, [this] { ShowAbout(); }, [this] { OnCancel(); });
 
     // The supervisor runs a tick whenever the system says that devices came, went or changed
     // their permissions, and at least every safetyCheckMs for what notifications may miss. A
@@ -235,6 +238,13 @@ void CNubrelDlg::ClearChangeFlags()
     m_keyMap2Page.m_bChanged = false;
     for (COyaMapPage& page : m_oyaMapPages)
         page.m_bChanged = false;
+    ClearEditMarks();
+}
+
+void CNubrelDlg::ClearEditMarks()
+{
+    for (int i = 0; i < kPageCount; ++i)
+        Page(i).ClearEditMarks();
 }
 
 void CNubrelDlg::DisableApply()
@@ -359,6 +369,7 @@ void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot
     m_keyMap2Page.LoadFromImage(&m_image);
     for (COyaMapPage& page : m_oyaMapPages)
         page.LoadFromImage(&m_image);
+    ClearEditMarks();
     ShowStatus();
     m_connected = true;
     m_failedPath.clear();

@@ -26,6 +26,8 @@
 #include "pages/KeyMapPages.h"
 #include "pages/OyaMapPage.h"
 
+class CMainMenu;
+
 // The program icon in its sizes.
 QIcon ProgramIcon();
 
@@ -91,6 +93,8 @@ public:
     CPageDialog& Page(int tabIndex);
     QTabWidget& TabControl() { return m_tabControl; }
     QPushButton& ApplyButton() { return m_applyButton; }
+    // The menu bar; commands are added to its menus (CMainMenu::FileMenu()).
+    CMainMenu& MainMenu() { return *m_mainMenu; }
 
     bool IsConnected() const { return m_connected; }
     // An attach or an Apply is running on the worker.
@@ -122,6 +126,7 @@ private:
     void SetBusy(Busy busy);
     void LoseConverter();
     void ClearChangeFlags();
+    void ClearEditMarks();  // the pages' marks on keys edited since the last Apply
     void DisableApply();
     void ApplyEnablingRule();
     void SetStatus(const QString& text);
@@ -142,6 +147,7 @@ private:
     QTimer m_safetyTimer;
     QTimer m_retryTimer;
     QTimer m_busyNotice;
+    CMainMenu* m_mainMenu = nullptr;  // owned as a child widget
 
     bool m_connected = false;
     std::string m_devicePath;  // the attached converter's device node

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <vector>
 
+#include "pages/PageDialog.h"
+
 namespace {
 // The caption is centred horizontally and vertically, on a single line.
 constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextSingleLine;
@@ -58,6 +60,8 @@ void CCButton::paintEvent(QPaintEvent*)
     // The whole button is painted on every paint.
     QPainter painter(this);
     DrawItem(painter, ItemState{hasFocus(), !isEnabled()});
+    if (m_bEdited)
+        DrawEditMark(painter, size());
 }
 
 void CCButton::DrawItem(QPainter& painter, ItemState state) const

@@ -20,6 +20,9 @@ public:
     QColor m_clrFace{200, 200, 200};            // fill of the key face
     QColor m_clrFrame{191, 191, 191};           // one-pixel frame around the face
     QColor m_clrDisabledText{255, 255, 255};    // caption of a disabled, unfocused button
+    // Set by the owner on a key edited since the last Apply: the key then carries the edit
+    // mark in its top right corner, over what DrawItem paints.
+    bool m_bEdited = false;
 
     // The face: one pixel inside the button's edges; the ring outside it stays unpainted.
     QRect FaceRect() const;

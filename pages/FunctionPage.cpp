@@ -1,6 +1,8 @@
 #include "pages/FunctionPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,58 @@ const TemplateItem kTemplate[] = {
     {1016, kCheck, "[無変換]を\"IMEオン\"にする", 81, 91, 90, 10},
 };
 
+// What each option does, shown as the control's tooltip.
+struct ControlTip {
+    int id;
+    const char* text;
+};
+const ControlTip kTips[] = {
+    {1002, "テンキーの無いキーボード FMT-KB202/A を使うときに選びます。"},
+    {1003, "拡張キーの無いキーボード FMT-KB206 を使うときに選びます。"},
+    {1004, "テンキーも拡張キーもあるキーボード FMT-KB207/2071 を使うときに選びます。"},
+    {1005, "親指シフトで打ったかなを変換器がローマ字のキー操作に直して送ります"
+           "（オンのとき、下の機能と同時打鍵判定を設定できます）。"},
+    {1006, "変換器のロックモード機能を使えるようにします（ローマ字出力がオンのときに設定できます）。"},
+    {1007, "変換器のセンターシフト機能を使えるようにします（ローマ字出力がオンのときに設定できます）。"},
+    {1008, "[F13] キーで全角英数の入力に切り替わるようにします。"},
+    {1009, "[SHIFT]+[0] で @ を送るようにします。"},
+    {1010, "親指右・親指左キーが変換・無変換キーとして働くようにします（ローマ字出力がオフのときに設定できます）。"},
+    {1011, "テンキーの [=] キーを使えるようにします。"},
+    {1012, "テンキーの [000] キーを使えるようにします。"},
+    {1013, "[半角/全角] キーを押しても何も送らないようにします。"},
+    {1014, "[英数] キーで半角英数の入力に固定されるようにします。"},
+    {1015, "[ひらがな/カタカナ] キーを押しても何も送らないようにします。"},
+    {1016, "[無変換] キーで IME がオンになるようにします。"},
+    {1017, "親指キーと文字キーを同時に押したとみなす時間の長さです。5 から 250 までの値で、"
+           "大きいほど長くなります（単位は変換器が決めます）。上下の矢印キーかボタンで変えます。"},
+    {1018, "同時打鍵判定の値を 1 ずつ増やし、減らします（5 から 250 まで）。"},
+};
+
+// A radio button of the keyboard-type group. The arrow keys move to the next radio and
+// select it, even when none was selected before.
+class CTypeRadio : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QRadioButton::keyPressEvent(event);
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (auto* now = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+                now && now != this && now->parentWidget() == parentWidget() && !now->isChecked())
+                now->click();
+            break;
+        default:
+            break;
+        }
+    }
+};
+
 FunctionSettings::Options OptionsOf(const CFunctionPage& page)
 {
     return {static_cast<std::uint8_t>(page.m_option1), static_cast<std::uint8_t>(page.m_option2),
@@ -83,10 +137,11 @@ void CFunctionPage::CreateControls()
         QWidget* control = nullptr;
         switch (item.kind) {
         case kRadio: {
-            auto* radio = new QRadioButton(text, this);
+            auto* radio = new CTypeRadio(text, this);
             const auto type = static_cast<std::uint8_t>(item.id - 1002);
             m_radios[type] = radio;
             connect(radio, &QRadioButton::clicked, this, [this, type] { OnKeyboardType(type); });
+            connect(radio, &QRadioButton::toggled, this, [this] { SetRadioTabStop(); });
             control = radio;
             break;
         }
@@ -131,6 +186,8 @@ void CFunctionPage::CreateControls()
         if (item.kind == kUpDown)
             m_spin->SetBuddy(m_edit);
     }
+    for (const ControlTip& tip : kTips)
+        Control(tip.id)->setToolTip(QString::fromUtf8(tip.text));
 }
 
 void CFunctionPage::ShowSettings(std::uint8_t judgementTime, std::uint8_t option1, std::uint8_t option2,
@@ -151,6 +208,7 @@ void CFunctionPage::ShowSettings(std::uint8_t judgementTime, std::uint8_t option
         radio->setChecked(type == m_keyboardType);
         radio->setAutoExclusive(true);
     }
+    SetRadioTabStop();
 
     const FunctionSettings::Options options = OptionsOf(*this);
     for (const FunctionSettings::CheckMasks& masks : FunctionSettings::g_checkMasks) {
@@ -160,6 +218,20 @@ void CFunctionPage::ShowSettings(std::uint8_t judgementTime, std::uint8_t option
 
     ApplyEnablingRule();
     m_edit->setText(QString::number(m_judgementTime));
+}
+
+void CFunctionPage::SetRadioTabStop()
+{
+    // Tab enters the group at its checked radio, or at the first when none is checked, and
+    // leaves it from there; the arrow keys move within it. The other radios take the focus
+    // from a click or an arrow key only.
+    QRadioButton* entry = m_radios[0];
+    for (QRadioButton* radio : m_radios)
+        if (radio && radio->isChecked())
+            entry = radio;
+    for (QRadioButton* radio : m_radios)
+        if (radio)
+            radio->setFocusPolicy(radio == entry ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void CFunctionPage::ApplyEnablingRule()

@@ -35,6 +35,7 @@ public:
 private:
     void CreateControls();
     void ApplyEnablingRule();
+    void SetRadioTabStop();
     void OnKeyboardType(std::uint8_t type);
     void OnOptionClicked(QCheckBox* box, int id);
     void OnSpinDelta();

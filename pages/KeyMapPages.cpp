@@ -2,10 +2,13 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 #include <string_view>
 
+#include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "pages/KeyModifyDlg.h"
 
@@ -41,6 +44,16 @@ std::u16string_view ToView(const QString& text)
 constexpr int kCaptionMargin = 1;
 // A caption is printed no smaller than this share of the dialog font, in percent.
 constexpr int kSmallestCaption = 75;
+// The second line starts at this share of the key's height, in percent, and is printed at
+// most this large and no smaller than that, in percent of the dialog font.
+constexpr int kRemapLineTop = 52;
+constexpr int kRemapLargest = 80;
+constexpr int kRemapSmallest = 60;
+
+int PixelSize(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -53,15 +66,76 @@ CKeyButton::CKeyButton(const QString& caption, QWidget* parent) : QPushButton(ca
     setDefault(false);
 }
 
+void CKeyButton::SetRemapText(const QString& text)
+{
+    if (text == m_remapText)
+        return;
+    m_remapText = text;
+    update();
+}
+
+void CKeyButton::SetEdited(bool edited)
+{
+    if (edited == m_edited)
+        return;
+    m_edited = edited;
+    update();
+}
+
 QRect CKeyButton::CaptionRect() const
 {
-    return rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
+    QRect caption = rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
+    if (!m_remapText.isEmpty())
+        caption.setBottom(height() * kRemapLineTop / 100 - 1);
+    return caption;
+}
+
+QRect CKeyButton::RemapRect() const
+{
+    QRect line = rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
+    line.setTop(height() * kRemapLineTop / 100);
+    return line;
+}
+
+QFont CKeyButton::RemapFont() const
+{
+    QFont line = font();
+    const int fullSize = PixelSize(line);
+    const int width = RemapRect().width();
+    int size = std::max(1, fullSize * kRemapLargest / 100);
+    for (; size * 100 > fullSize * kRemapSmallest; --size) {
+        line.setPixelSize(size);
+        if (QFontMetrics(line).horizontalAdvance(m_remapText) <= width)
+            return line;
+    }
+    line.setPixelSize(std::max(1, size));
+    return line;
+}
+
+QString CKeyButton::ShownRemapText() const
+{
+    const QFontMetrics metrics(RemapFont());
+    const int width = RemapRect().width();
+    if (metrics.horizontalAdvance(m_remapText) <= width)
+        return m_remapText;
+    // "英数 / Caps Lock" shows as "英数": the part before the slash names the key well.
+    const qsizetype slash = m_remapText.indexOf(QStringLiteral(" / "));
+    const QString shorter = slash > 0 ? m_remapText.left(slash) : m_remapText;
+    if (metrics.horizontalAdvance(shorter) <= width)
+        return shorter;
+    // "Num Lock" on a narrow key: a word on each line, where two lines fit.
+    const qsizetype space = shorter.indexOf(QLatin1Char(' '));
+    if (space > 0 && 2 * metrics.lineSpacing() <= RemapRect().height()) {
+        return metrics.elidedText(shorter.left(space), Qt::ElideRight, width) + QLatin1Char('\n') +
+               metrics.elidedText(shorter.mid(space + 1), Qt::ElideRight, width);
+    }
+    return metrics.elidedText(shorter, Qt::ElideRight, width);
 }
 
 QFont CKeyButton::CaptionFont() const
 {
     QFont caption = font();
-    const int fullSize = caption.pixelSize() > 0 ? caption.pixelSize() : QFontInfo(caption).pixelSize();
+    const int fullSize = PixelSize(caption);
     const int width = CaptionRect().width();
     for (int size = fullSize; size * 100 >= fullSize * kSmallestCaption; --size) {
         caption.setPixelSize(size);
@@ -90,6 +164,13 @@ void CKeyButton::paintEvent(QPaintEvent*)
     painter.setFont(CaptionFont());
     style()->drawItemText(&painter, CaptionRect(), CaptionFlags(), palette(), isEnabled(), text(),
                           QPalette::ButtonText);
+    if (!m_remapText.isEmpty()) {
+        painter.setFont(RemapFont());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Link));
+        painter.drawText(RemapRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextHideMnemonic, ShownRemapText());
+    }
+    if (m_edited)
+        DrawEditMark(painter, size());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -100,6 +181,7 @@ CKeyMapPageBase::CKeyMapPageBase(int firstTrackedId, const Share& share, QWidget
 {
     for (std::size_t d = 0; d < kKeyRemapSize; ++d)
         m_workingCopy[d] = m_share.test(d) ? RowUsage(d) : kAbsentSlot;
+    m_baseline = m_workingCopy;
 }
 
 void CKeyMapPageBase::LoadFromImage(const ConfigImage* image)
@@ -109,6 +191,75 @@ void CKeyMapPageBase::LoadFromImage(const ConfigImage* image)
     for (std::size_t d = 0; d < kKeyRemapSize; ++d)
         if (m_share.test(d))
             m_workingCopy[d] = (*image)[kKeyRemapOffset + d];
+    RefreshKeys();
+}
+
+const CKeyMapPageBase::KeyButton* CKeyMapPageBase::KeyById(int id) const
+{
+    for (const KeyButton& key : m_keys)
+        if (key.id == id)
+            return &key;
+    return nullptr;
+}
+
+CKeyButton* CKeyMapPageBase::KeyButtonById(int id) const { return qobject_cast<CKeyButton*>(Control(id)); }
+
+std::uint8_t CKeyMapPageBase::CodeOfKey(int id) const
+{
+    const KeyButton* key = KeyById(id);
+    return key ? m_workingCopy[key->row->deviceCode] : 0;
+}
+
+std::uint8_t CKeyMapPageBase::FactoryCodeOfKey(int id) const
+{
+    const KeyButton* key = KeyById(id);
+    return key ? g_defaultKeyRemap[key->row->deviceCode] : 0;
+}
+
+bool CKeyMapPageBase::IsKeyEdited(int id) const
+{
+    const KeyButton* key = KeyById(id);
+    return key && m_workingCopy[key->row->deviceCode] != m_baseline[key->row->deviceCode];
+}
+
+QString CKeyMapPageBase::CodeName(std::uint8_t code)
+{
+    if (code == 0x00)
+        return QStringLiteral("無し");
+    const QString name = QString::fromStdU16String(CKeyTable().NameFromUsage(code));
+    if (!name.isEmpty())
+        return name;
+    return QStringLiteral("0x") + QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+QString CKeyMapPageBase::PlainToolTip(int) const { return QString(); }
+
+void CKeyMapPageBase::RefreshKeys()
+{
+    for (const KeyButton& key : m_keys) {
+        CKeyButton* button = KeyButtonById(key.id);
+        if (!button)
+            continue;
+        const std::uint8_t code = CodeOfKey(key.id);
+        const bool remapped = code != FactoryCodeOfKey(key.id);
+        const bool edited = IsKeyEdited(key.id);
+        button->SetRemapText(remapped ? CodeName(code) : QString());
+        button->SetEdited(edited);
+        QStringList tip;
+        if (remapped)
+            tip << ToQString(key.row->label) + QStringLiteral(" \u2192 ") + CodeName(code);
+        if (const QString plain = PlainToolTip(key.id); !plain.isEmpty())
+            tip << plain;
+        if (edited)
+            tip << QStringLiteral("適用していない変更があります。");
+        button->setToolTip(tip.join(QLatin1Char('\n')));
+    }
+}
+
+void CKeyMapPageBase::ClearEditMarks()
+{
+    m_baseline = m_workingCopy;
+    RefreshKeys();
 }
 
 ConfigImage* CKeyMapPageBase::StoreToImage(ConfigImage* image) const
@@ -141,6 +292,7 @@ std::optional<std::uint8_t> CKeyMapPageBase::ChooseKeyCode(const KeyEntry& row, 
     // The poll keeps running inside the chooser, so the slot is read again now.
     if (!current && result != m_workingCopy[slot]) {
         m_workingCopy[slot] = result;
+        RefreshKeys();
         SetChanged();
     }
     return result;
@@ -301,6 +453,8 @@ CKeyMap1Page::CKeyMap1Page(QWidget* parent) : CKeyMapPageBase(1021, MainBlockSha
         {1085, u"変換", 136, 125, 26, 22, 0x58, C::OwnName},
     };
     CreateKeyButtons(kButtons);
+    m_baseline = m_workingCopy;
+    RefreshKeys();
 }
 
 void CKeyMap1Page::OnKeyButton(const KeyButton& key)
@@ -315,8 +469,52 @@ void CKeyMap1Page::OnKeyButton(const KeyButton& key)
     // replaced it meanwhile.
     if (result && *result != *output) {
         *output = *result;
+        RefreshKeys();
         SetChanged();
     }
+}
+
+std::uint8_t CKeyMap1Page::CodeOfKey(int id) const
+{
+    if (id == 1081)
+        return m_leftThumb;
+    if (id == 1082)
+        return m_rightThumb;
+    return CKeyMapPageBase::CodeOfKey(id);
+}
+
+std::uint8_t CKeyMap1Page::FactoryCodeOfKey(int id) const
+{
+    if (id == 1081)
+        return FunctionSettings::kStartLeftThumb;
+    if (id == 1082)
+        return FunctionSettings::kStartRightThumb;
+    return CKeyMapPageBase::FactoryCodeOfKey(id);
+}
+
+bool CKeyMap1Page::IsKeyEdited(int id) const
+{
+    if (id == 1081)
+        return m_leftThumb != m_leftThumbBaseline;
+    if (id == 1082)
+        return m_rightThumb != m_rightThumbBaseline;
+    return CKeyMapPageBase::IsKeyEdited(id);
+}
+
+void CKeyMap1Page::ClearEditMarks()
+{
+    m_leftThumbBaseline = m_leftThumb;
+    m_rightThumbBaseline = m_rightThumb;
+    CKeyMapPageBase::ClearEditMarks();
+}
+
+QString CKeyMap1Page::PlainToolTip(int id) const
+{
+    if (id == 1081)
+        return QStringLiteral("左の親指キーが送るコードです。無変換か F14〜F20 から選べます。");
+    if (id == 1082)
+        return QStringLiteral("右の親指キーが送るコードです。変換か F14〜F20 から選べます。");
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -400,6 +598,8 @@ CKeyMap2Page::CKeyMap2Page(QWidget* parent) : CKeyMapPageBase(1021, ExtendedBloc
         {1078, u"END", 3, 125, 17, 21, 0x83, C::OwnName},
     };
     CreateKeyButtons(kButtons);
+    m_baseline = m_workingCopy;
+    RefreshKeys();
 }
 
 void CKeyMap2Page::ApplyKeyboardType(std::uint8_t type)

@@ -23,18 +23,36 @@ inline constexpr std::uint8_t kAbsentSlot = 0xF0;
 // full-width characters fit a single-width key. A caption too wide for one line is printed
 // a little smaller, as the longer legends are on the keyboard itself, and broken over two
 // lines only when even that does not fit.
+// A key that sends another code than its factory one shows that code's name on a second,
+// smaller line under the caption; a key edited since the last Apply carries a mark in its
+// top right corner.
 class CKeyButton : public QPushButton {
     Q_OBJECT
 public:
     CKeyButton(const QString& caption, QWidget* parent);
 
+    // The second line: the name of the code the key sends, or empty for none.
+    void SetRemapText(const QString& text);
+    const QString& RemapText() const { return m_remapText; }
+    void SetEdited(bool edited);
+    bool IsEdited() const { return m_edited; }
+
     // Where the caption is drawn, the font and the text flags it is drawn with.
     QRect CaptionRect() const;
     QFont CaptionFont() const;
     int CaptionFlags() const;
+    // Where the second line is drawn, its font, and the text drawn there: shortened to fit,
+    // or for a name of two words on a narrow key, the words on two lines.
+    QRect RemapRect() const;
+    QFont RemapFont() const;
+    QString ShownRemapText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_remapText;
+    bool m_edited = false;
 };
 
 class CKeyMapPageBase : public CPageDialog {
@@ -50,6 +68,21 @@ public:
     // Which slots the page loads and stores: fixed for the page's life, whatever values
     // the converter sends.
     const Share& PageShare() const { return m_share; }
+
+    // What a key sends now, and what it sends from the factory: its slot's value and the
+    // default key remap table's, or the thumb output and its start value.
+    virtual std::uint8_t CodeOfKey(int id) const;
+    virtual std::uint8_t FactoryCodeOfKey(int id) const;
+    // Whether the key's code differs from the one it had at the last Apply or load.
+    virtual bool IsKeyEdited(int id) const;
+    // The name of a code as a key shows it: the PC key name, "無し" for 0x00, or the code
+    // in hexadecimal when it has no name.
+    static QString CodeName(std::uint8_t code);
+    CKeyButton* KeyButtonById(int id) const;
+
+    // Sets every key's second line, tooltip and edit mark from the working copy.
+    void RefreshKeys();
+    void ClearEditMarks() override;
 
     // Runs the key code chooser for the key of this key-table row: labelled with the key's
     // legend, offering the choices (ended by an empty text), opening on the name of the
@@ -101,6 +134,12 @@ protected:
     void CreateKeyButtons(std::span<const KeyButtonDef> defs);
     // A click on a key button: the chooser for its row's slot.
     virtual void OnKeyButton(const KeyButton& key);
+    // The tooltip of a key that sends its factory code; empty for most keys.
+    virtual QString PlainToolTip(int id) const;
+    const KeyButton* KeyById(int id) const;
+
+    // The working copy as it was at the last Apply or load.
+    std::array<std::uint8_t, kKeyRemapSize> m_baseline{};
 
 private:
     Share m_share;
@@ -116,9 +155,19 @@ public:
     std::uint8_t m_rightThumb = 0x8A;  // record byte 7
     std::uint8_t m_leftThumb = 0x8B;   // record byte 8
 
+    std::uint8_t CodeOfKey(int id) const override;
+    std::uint8_t FactoryCodeOfKey(int id) const override;
+    bool IsKeyEdited(int id) const override;
+    void ClearEditMarks() override;
+
 protected:
     // The thumb keys edit the thumb outputs, not their slots 0x67 and 0x68.
     void OnKeyButton(const KeyButton& key) override;
+    QString PlainToolTip(int id) const override;
+
+private:
+    std::uint8_t m_rightThumbBaseline = 0x8A;
+    std::uint8_t m_leftThumbBaseline = 0x8B;
 };
 
 class CKeyMap2Page : public CKeyMapPageBase {

@@ -42,8 +42,9 @@ void CKeyModifyDlg::OnInitDialog()
 {
     m_label->setText(m_strLabel);
     m_cbChoices->clear();
-    // The OK button, the first tab stop, has the focus however the list is filled.
-    m_ok->setFocus();
+    // The list has the focus, so that the arrow keys choose at once; Enter still presses
+    // OK, the default button.
+    m_cbChoices->setFocus();
     if (!m_pChoiceList)
         return;
     // Entries go in by position, so the caller's order is kept exactly.
@@ -75,8 +76,9 @@ void CKeyModifyDlg::accept()
 
 void CKeyModifyDlg::done(int result)
 {
-    // However the chooser ends (OK, Enter, Esc or the close box), it hands back the text
-    // that the list shows.
-    m_strChoice = m_cbChoices->currentIndex() >= 0 ? m_cbChoices->currentText() : QString();
+    // OK and Enter hand back the text that the list shows. Esc and the close box cancel:
+    // they hand back no answer, and the caller keeps the value as it was.
+    const bool confirmed = result == QDialog::Accepted && m_cbChoices->currentIndex() >= 0;
+    m_strChoice = confirmed ? m_cbChoices->currentText() : QString();
     QDialog::done(result);
 }

@@ -18,7 +18,8 @@ public:
 
     QString m_strLabel;                          // shown above the list, at most 20 characters
     const QString* m_pChoiceList = nullptr;      // borrowed; ends at its first empty text; null: no list
-    QString m_strChoice;                         // in: text to preselect; out: text shown at close
+    QString m_strChoice;                         // in: text to preselect; out: text confirmed, or
+                                                 // empty when cancelled or nothing was selected
 
     // Runs the chooser modally; gives QDialog::Accepted or QDialog::Rejected.
     int DoModal();

@@ -1,5 +1,6 @@
 #include "pages/OyaMapPage.h"
 
+#include <QPainter>
 #include <QPushButton>
 #include <algorithm>
 #include <string_view>
@@ -34,6 +35,64 @@ std::u16string_view ToView(const QString& text)
 {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
+
+// One line above the keys that tells what the colours and marks on them mean.
+class CKanaLegend : public QWidget {
+public:
+    CKanaLegend(bool redFrames, QWidget* parent) : QWidget(parent), m_redFrames(redFrames)
+    {
+        setObjectName(QStringLiteral("legend"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    // Each entry: a small key face in its colours, or the edit mark, and its text.
+    struct Entry {
+        QColor face;
+        QColor frame;
+        bool mark;
+        QString text;
+    };
+    std::vector<Entry> Entries() const
+    {
+        const QColor grey(191, 191, 191);
+        std::vector<Entry> entries{{COyaMapPage::kLeftHand, grey, false, QStringLiteral("左手")},
+                                   {COyaMapPage::kRightHand, grey, false, QStringLiteral("右手")}};
+        if (m_redFrames)
+            entries.push_back({QColor(255, 255, 255), COyaMapPage::kRedFrame, false,
+                               QStringLiteral("赤枠: 二つ目のかなも選べるキー")});
+        entries.push_back({QColor(255, 255, 255), grey, true, QStringLiteral("適用していない変更")});
+        return entries;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int box = std::min(height() - 2, metrics.height());
+        const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+        int x = 0;
+        for (const Entry& entry : Entries()) {
+            const QRect face(x, (height() - box) / 2, box + box / 2, box);
+            painter.fillRect(face, entry.frame);
+            painter.fillRect(face.adjusted(1, 1, -1, -1), entry.face);
+            if (entry.mark) {
+                painter.save();
+                painter.translate(face.topLeft());
+                DrawEditMark(painter, face.size());
+                painter.restore();
+            }
+            x = face.right() + 1 + gap;
+            painter.setPen(palette().color(QPalette::WindowText));
+            const int width = metrics.horizontalAdvance(entry.text);
+            painter.drawText(QRect(x, 0, width, height()), Qt::AlignVCenter | Qt::AlignLeft, entry.text);
+            x += width + 3 * gap;
+        }
+    }
+
+private:
+    bool m_redFrames;
+};
 }  // namespace
 
 // In template order, which is also the tab order: the digit row, the Q row, the A row, the
@@ -97,6 +156,7 @@ COyaMapPage::COyaMapPage(int mapIndex, QWidget* parent)
     setObjectName(QStringLiteral("132"));
     CreateControls();
     m_workingCopy = g_defaultThumbMaps[static_cast<std::size_t>(m_mapIndex)];
+    m_baseline = m_workingCopy;
     RefreshFaces();
 }
 
@@ -130,6 +190,13 @@ void COyaMapPage::CreateControls()
     // Only the page's own thumb key shows as enabled; clicking it does nothing.
     m_leftThumb->setEnabled(m_mapIndex == 1);
     m_rightThumb->setEnabled(m_mapIndex == 2);
+
+    // The legend lies above the digit row, clear of every key.
+    const bool redFrames = std::any_of(defs.begin(), defs.end(), [this](const KanaKeyDef& def) {
+        return def.redFrame[static_cast<std::size_t>(m_mapIndex)];
+    });
+    m_legend = new CKanaLegend(redFrames, this);
+    m_legend->setGeometry(Units().Rect(3, 3, 293, 11));
 }
 
 CCButton* COyaMapPage::KeyButton(int id) const
@@ -174,6 +241,14 @@ QString COyaMapPage::FaceText(std::uint8_t slot) const
     return QString::fromStdU16String(keyTable.GlyphFromKana(kana));
 }
 
+QString COyaMapPage::ChooserLabel(std::uint8_t slot) const
+{
+    for (const KanaKeyDef& def : KeyDefs())
+        if (def.slot == slot)
+            return TabText() + QStringLiteral(" \u2014 ") + QString::fromUtf16(def.caption);
+    return TabText();
+}
+
 std::vector<QString> COyaMapPage::ChoiceList(const KanaKeyDef& key) const
 {
     std::vector<QString> list;
@@ -197,7 +272,7 @@ std::optional<std::uint8_t> COyaMapPage::ChooseKana(std::uint8_t slot, const QSt
 {
     const CKeyTable keyTable;
     CKeyModifyDlg chooser(window());
-    chooser.m_strLabel = TabText();
+    chooser.m_strLabel = ChooserLabel(slot);
     chooser.m_pChoiceList = choiceList;
     chooser.m_strChoice =
         preselect.isEmpty() ? QString::fromStdU16String(keyTable.GlyphFromKana(m_workingCopy[slot])) : preselect;
@@ -222,12 +297,34 @@ void COyaMapPage::OnKeyButton(std::size_t key)
     const KanaKeyDef& def = KeyDefs()[key];
     const std::vector<QString> list = ChoiceList(def);
     ChooseKana(def.slot, list.data(), PreselectText(def));
-    m_keyButtons[key]->setText(FaceText(def.slot));
+    RefreshFaces();
 }
 
 void COyaMapPage::RefreshFaces()
 {
     const auto& defs = KeyDefs();
-    for (std::size_t i = 0; i < defs.size(); ++i)
-        m_keyButtons[i]->setText(FaceText(defs[i].slot));
+    const auto index = static_cast<std::size_t>(m_mapIndex);
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const KanaKeyDef& def = defs[i];
+        CCButton* button = m_keyButtons[i];
+        button->setText(FaceText(def.slot));
+        const bool edited = m_workingCopy[def.slot] != m_baseline[def.slot];
+        if (button->m_bEdited != edited) {
+            button->m_bEdited = edited;
+            button->update();
+        }
+        QStringList tip;
+        if (def.redFrame[index] && def.choices[index][1])
+            tip << QStringLiteral("赤枠: 「%1」のほかに「%2」も選べます。")
+                       .arg(QString::fromUtf16(def.choices[index][0]), QString::fromUtf16(def.choices[index][1]));
+        if (edited)
+            tip << QStringLiteral("適用していない変更があります。");
+        button->setToolTip(tip.join(QLatin1Char('\n')));
+    }
+}
+
+void COyaMapPage::ClearEditMarks()
+{
+    m_baseline = m_workingCopy;
+    RefreshFaces();
 }

@@ -49,7 +49,7 @@ public:
     // Copies all 58 bytes of the working copy into the image; nothing with no image.
     void StoreToImage(ConfigImage* image) const;
 
-    // Runs the key code chooser labelled with the page's tab text, offering the list (ended
+    // Runs the key code chooser labelled with the page's tab text and the key, offering the list (ended
     // by an empty text) and preselecting preselect, or the glyph of the slot's kana when
     // preselect is empty. A kana different from the slot's goes into the slot and sets the
     // change flag. Gives the chosen kana code, or nothing when the chooser closed with no
@@ -65,17 +65,28 @@ public:
     QString PreselectText(const KanaKeyDef& key) const;
     // "親指シフト無し", "親指シフト左" or "親指シフト右".
     QString TabText() const;
+    // The chooser's label for the key of this slot: the map and the key, "親指シフト無し — Q".
+    QString ChooserLabel(std::uint8_t slot) const;
 
     int MapIndex() const { return m_mapIndex; }
     std::size_t ImageOffset() const { return kThumbMapOffset[static_cast<std::size_t>(m_mapIndex)]; }
     CCButton* KeyButton(int id) const;
+    // The one-line legend above the keys: the hand colours, the red frame where the page
+    // has one, and the edit mark.
+    QWidget* Legend() const { return m_legend; }
+
+    void ClearEditMarks() override;
 
     std::array<std::uint8_t, kThumbMapSize> m_workingCopy{};
 
 private:
     void CreateControls();
     void OnKeyButton(std::size_t key);
+    // Sets every key's face, edit mark and tooltip from the working copy.
     void RefreshFaces();
+
+    std::array<std::uint8_t, kThumbMapSize> m_baseline{};  // the working copy at the last Apply or load
+    QWidget* m_legend = nullptr;
 
     int m_mapIndex;
     std::array<CCButton*, kKeyCount> m_keyButtons{};  // in the order of KeyDefs()

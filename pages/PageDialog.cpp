@@ -2,6 +2,26 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+
+QPolygon EditMarkOf(const QSize& key)
+{
+    const int size = std::max(5, key.height() / 4);
+    const int right = key.width() - 3;
+    const int top = 2;
+    return QPolygon({QPoint(right - size, top), QPoint(right, top), QPoint(right, top + size)});
+}
+
+void DrawEditMark(QPainter& painter, const QSize& key)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kEditMarkColor);
+    painter.drawPolygon(EditMarkOf(key));
+    painter.restore();
+}
 
 CPageDialog::CPageDialog(int firstTrackedId, QWidget* parent)
     : QWidget(parent), m_units(DialogFont()), m_firstTrackedId(firstTrackedId)

@@ -3,9 +3,18 @@
 // which of its controls last had the keyboard focus.
 #pragma once
 
+#include <QColor>
+#include <QPolygon>
 #include <QWidget>
 
 #include "pages/DialogUnits.h"
+
+class QPainter;
+
+// A key edited since the last Apply carries a small triangle in its top right corner.
+inline const QColor kEditMarkColor{232, 106, 0};
+QPolygon EditMarkOf(const QSize& key);
+void DrawEditMark(QPainter& painter, const QSize& key);
 
 class CPageDialog : public QWidget {
     Q_OBJECT
@@ -27,6 +36,11 @@ public:
     int RememberedControl() const { return m_rememberedControl; }
     QWidget* Control(int id) const { return FindControl(this, id); }
     const DialogUnits& Units() const { return m_units; }
+
+    // Pages whose keys are marked once edited take the marks away: the main dialog calls it
+    // after a successful Apply, when it forgets the changes, and when it has loaded the
+    // pages from the converter.
+    virtual void ClearEditMarks() {}
 
 signals:
     // The user edited a value of the page.

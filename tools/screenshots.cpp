@@ -1,6 +1,7 @@
 // Renders the main dialog before the converter is attached, then attached with each tab
-// selected, and the About box, to PNG files, and reports how long the attach and an Apply
-// of every page took. Run by tools/screenshots.sh, which starts an emulated converter for
+// selected, and the About box and the help page, to PNG files, and reports how long the
+// attach and an Apply of every page took. Before the tab shots a few keys are remapped, as a
+// user would, so that the shots show the remapped keys and the marks of edits not applied. Run by tools/screenshots.sh, which starts an emulated converter for
 // it; without one the dialog is shown unattached.
 #include <QDialog>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 #include "app/AboutDlg.h"
+#include "app/HelpDlg.h"
 #include "app/NubrelApp.h"
 #include "app/NubrelDlg.h"
 #include "pages/ModalSeam.h"
@@ -74,6 +76,23 @@ int main(int argc, char** argv)
             break;
         QThread::msleep(10);
     }
+    // A user's edits, not applied yet: CTRL sends Alt, 英字 Tab, PF15 Num Lock, the right
+    // thumb key F14, and ";" on the left-thumb map gives ヶ.
+    CKeyMap1Page& keys1 = dialog.KeyMap1Page();
+    keys1.m_workingCopy[0x52] = 0xE2;
+    keys1.m_workingCopy[0x6A] = 0x2B;
+    keys1.m_rightThumb = 0x69;
+    keys1.RefreshKeys();
+    CKeyMap2Page& keys2 = dialog.KeyMap2Page();
+    keys2.m_workingCopy[0x76] = 0x53;
+    keys2.RefreshKeys();
+    COyaMapPage& left = dialog.OyaMapPage(1);
+    left.m_workingCopy[0x33] = 101;
+    left.LoadFromImage(nullptr);
+    if (dialog.IsConnected()) {
+        keys1.m_bChanged = keys2.m_bChanged = left.m_bChanged = true;
+        dialog.Tick();
+    }
     for (int tab = 0; tab < 6; ++tab) {
         dialog.TabControl().setCurrentIndex(tab);
         Settle();
@@ -84,6 +103,11 @@ int main(int argc, char** argv)
     Settle();
     ok = Save(about, dir, QStringLiteral("about.png")) && ok;
     about.hide();
+    CHelpDlg help(&dialog);
+    help.show();
+    Settle();
+    ok = Save(help, dir, QStringLiteral("help.png")) && ok;
+    help.hide();
 
     std::printf("status line: %s\n", qPrintable(dialog.StatusText()));
     if (attachUs >= 0) {

@@ -4,13 +4,19 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include "app/AboutDlg.h"
+#include "app/HelpDlg.h"
+#include "app/MainMenu.h"
+#include "app/NubrelApp.h"
 #include "app/NubrelDlg.h"
+#include "pages/DialogUnits.h"
 #include "gui/support/ModalRecorder.h"
 #include "pages/ModalSeam.h"
 
@@ -20,6 +26,10 @@ private slots:
     void startUpState();
     void tabChangeShowsOnePageAndPassesKeyboardType();
     void tabChangeGivesTheFocusToTheRememberedControl();
+    void tabKeysWorkFromAnywhere_data();
+    void tabKeysWorkFromAnywhere();
+    void menuBarCommands();
+    void standardButtonsReadJapanese();
     void aboutItemInContextMenu();
     void editWithoutConverterWarnsOnce();
     void pollWarnsOnceFromItsTimer();
@@ -52,10 +62,24 @@ void AppTest::startUpState()
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(tabs->tabText(i), texts[i]);
     QCOMPARE(tabs->currentIndex(), 0);
-    // The tab row ends above the pages.
-    QVERIFY(tabs->geometry().top() + tabs->tabBar()->geometry().bottom() < 32);
 
-    const QRect pageRect(QPoint(14, 32), dlg.FunctionPage().size());
+    // The menu bar lies above the template's controls, which keep their places relative to
+    // one another: each lies lower by the bar's height, and the dialog is that much taller.
+    auto* bar = dlg.findChild<QMenuBar*>();
+    QVERIFY(bar && bar->isVisible());
+    const int top = bar->height();
+    QVERIFY(top > 0);
+    QCOMPARE(bar->geometry(), QRect(0, 0, dlg.width(), top));
+    const DialogUnits u(dlg.font());
+    QCOMPARE(dlg.size(), QSize(u.X(316), u.Y(200) + top));
+    QCOMPARE(tabs->geometry(), u.Rect(7, 7, 302, 165).translated(0, top));
+    QCOMPARE(status->pos(), u.Rect(7, 179, 183, 14).translated(0, top).topLeft());
+    QCOMPARE(apply->geometry(), u.Rect(205, 179, 50, 14).translated(0, top));
+    QCOMPARE(exit->geometry(), u.Rect(259, 179, 50, 14).translated(0, top));
+    // The tab row ends above the pages.
+    QVERIFY(tabs->geometry().top() + tabs->tabBar()->geometry().bottom() < 32 + top);
+
+    const QRect pageRect(QPoint(14, 32 + top), dlg.FunctionPage().size());
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(dlg.Page(i).parentWidget(), &dlg);
         QCOMPARE(dlg.Page(i).geometry(), pageRect);
@@ -118,6 +142,112 @@ void AppTest::tabChangeGivesTheFocusToTheRememberedControl()
         dlg.TabControl().setCurrentIndex(step.tab);
         QCOMPARE(QApplication::focusWidget(), dlg.Page(step.tab).Control(step.focus));
     }
+}
+
+void AppTest::tabKeysWorkFromAnywhere_data()
+{
+    QTest::addColumn<int>("from");       // tab selected first
+    QTest::addColumn<int>("focus");      // control on that page with the focus; 0: the tab row
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("to");
+    const int ctrl = int(Qt::ControlModifier), ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Tab on the tab row") << 0 << 0 << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::newRow("Ctrl+Tab on a check box") << 0 << 1009 << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::newRow("Ctrl+Tab on a radio button") << 0 << 1004 << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::newRow("Ctrl+PageDown on a radio button") << 0 << 1004 << int(Qt::Key_PageDown) << ctrl << 1;
+    QTest::newRow("Ctrl+Tab on a key") << 1 << 1037 << int(Qt::Key_Tab) << ctrl << 2;
+    QTest::newRow("Ctrl+Tab wraps round") << 5 << 1029 << int(Qt::Key_Tab) << ctrl << 0;
+    QTest::newRow("Ctrl+Shift+Tab on a kana key") << 4 << 1050 << int(Qt::Key_Backtab) << ctrlShift << 3;
+    QTest::newRow("Ctrl+Shift+Tab wraps round") << 0 << 1002 << int(Qt::Key_Backtab) << ctrlShift << 5;
+    QTest::newRow("Ctrl+PageDown on a key") << 2 << 1060 << int(Qt::Key_PageDown) << ctrl << 3;
+    QTest::newRow("Ctrl+PageUp on a key") << 1 << 1080 << int(Qt::Key_PageUp) << ctrl << 0;
+}
+
+void AppTest::tabKeysWorkFromAnywhere()
+{
+    QFETCH(int, from);
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, to);
+    CNubrelDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.TabControl().setCurrentIndex(from);
+    QWidget* target = focus ? dlg.Page(from).Control(focus) : static_cast<QWidget*>(dlg.TabControl().tabBar());
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(dlg.TabControl().currentIndex(), to);
+    QVERIFY(dlg.Page(to).isVisible());
+    // The focus went into the new page.
+    QVERIFY(dlg.Page(to).isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == &dlg.Page(to));
+}
+
+void AppTest::menuBarCommands()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto* bar = dlg.findChild<QMenuBar*>();
+    QVERIFY(bar);
+    QStringList menus;
+    for (QAction* action : bar->actions())
+        menus << action->text();
+    QCOMPARE(menus, (QStringList{u"ファイル(&F)"_qs, u"ヘルプ(&H)"_qs}));
+    auto texts = [](QMenu* menu) {
+        QStringList items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << action->text();
+        return items;
+    };
+    QCOMPARE(texts(dlg.MainMenu().FileMenu()), QStringList{u"終了(&X)"_qs});
+    QCOMPARE(texts(dlg.MainMenu().HelpMenu()), (QStringList{u"ヘルプ(&H)..."_qs, u"バージョン情報 Nubrel(&A)..."_qs}));
+    QCOMPARE(dlg.MainMenu().HelpAction()->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // F1 from inside a page opens the help page; the About item opens the About box.
+    ModalRecorder boxes;
+    QStringList seen;
+    boxes.OnOtherDialog([&](QDialog& d) {
+        seen << d.windowTitle();
+        if (auto* help = qobject_cast<CHelpDlg*>(&d))
+            QVERIFY(help->Browser()->toPlainText().contains(u"Ctrl+Tab"_qs));
+        d.reject();
+    });
+    dlg.TabControl().setCurrentIndex(1);
+    dlg.KeyMap1Page().Control(1037)->setFocus();
+    QTest::keyClick(dlg.KeyMap1Page().Control(1037), Qt::Key_F1);
+    dlg.MainMenu().AboutAction()->trigger();
+    QCOMPARE(seen, (QStringList{u"Nubrel ヘルプ"_qs, u"バージョン情報 Nubrel"_qs}));
+    QVERIFY(boxes.Boxes().empty());
+
+    // Exit ends the dialog as the Exit button does.
+    QTimer::singleShot(0, &dlg, [&dlg] { dlg.MainMenu().ExitAction()->trigger(); });
+    QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(42); });
+    QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+}
+
+void AppTest::standardButtonsReadJapanese()
+{
+    // The boxes the program shows offer their standard buttons in Japanese.
+    QVERIFY(InstallJapaneseQtTranslation(*qApp));
+    UseDialogFontThroughout();
+    QMessageBox box(QMessageBox::Information, u"Write"_qs, CNubrelDlg::kWriteText,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), u"はい(&Y)"_qs);
+    QCOMPARE(box.button(QMessageBox::No)->text(), u"いいえ(&N)"_qs);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), u"OK"_qs);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"キャンセル"_qs);
+    // One font throughout: boxes and menus use the dialog font.
+    QCOMPARE(box.font().family(), DialogFont().family());
+    QMenu menu;
+    QCOMPARE(menu.font().family(), DialogFont().family());
+    QCOMPARE(menu.font().pointSize(), DialogFont().pointSize());
 }
 
 void AppTest::aboutItemInContextMenu()

@@ -89,7 +89,30 @@ private slots:
     void judgementTimeCheck();
     void enterAndEscDoNothing();
     void rememberedControl();
+    void tabOrderFollowsTheTemplate_data();
+    void tabOrderFollowsTheTemplate();
+    void arrowsSelectTheKeyboardType_data();
+    void arrowsSelectTheKeyboardType();
+    void everyOptionExplainsItself();
 };
+
+namespace {
+// A window holding a line edit that stands for the controls before the page, then the page.
+struct PageWindow {
+    QWidget window;
+    QLineEdit* outside = new QLineEdit(&window);
+    CFunctionPage* page = new CFunctionPage(&window);
+    PageWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(outside);
+        layout->addWidget(page);
+        page->show();
+        window.show();
+        window.activateWindow();
+    }
+};
+}  // namespace
 
 void FunctionPageTest::templateControls()
 {
@@ -130,7 +153,10 @@ void FunctionPageTest::templateControls()
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
         // Nothing lies over a control: a click on it reaches it.
         QCOMPARE(page.childAt(button->geometry().center()), button);
-        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+        // Tab enters the keyboard-type group at its checked radio only (here フルキーボード);
+        // the other radios take the focus from a click or the arrow keys.
+        QCOMPARE(bool(button->focusPolicy() & Qt::TabFocus), item.id >= 1004);
+        QVERIFY(button->focusPolicy() & Qt::ClickFocus);
     }
 
     // The edit field and the up-down control share the edit's template box, the up-down
@@ -439,6 +465,97 @@ void FunctionPageTest::rememberedControl()
         if (w->objectName().isEmpty())
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
     }
+}
+
+void FunctionPageTest::tabOrderFollowsTheTemplate_data()
+{
+    QTest::addColumn<int>("option3");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("order");  // the controls Tab visits after the one before the page
+    QTest::newRow("romaji output on, 拡張キー無し")
+        << 0xC0 << 1 << QStringList{"1003", "1005", "1006", "1007", "1008", "1009", "1017", "1011", "1012", "1013", "1014", "1015", "1016"};
+    QTest::newRow("romaji output off, フルキーボード")
+        << 0x80 << 2 << QStringList{"1004", "1005", "1009", "1010", "1011", "1012"};
+    QTest::newRow("no type checked: the group's first radio")
+        << 0x80 << 3 << QStringList{"1002", "1005", "1009", "1010", "1011", "1012"};
+}
+
+// Tab walks the enabled controls in template order and enters the keyboard-type group at
+// its checked radio only; Shift+Tab walks back the same way.
+void FunctionPageTest::tabOrderFollowsTheTemplate()
+{
+    QFETCH(int, option3);
+    QFETCH(int, type);
+    QFETCH(QStringList, order);
+    PageWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    Show(*w.page, {50, 0x4F, 0x00, option3, type});
+    w.outside->setFocus();
+    QStringList forward;
+    for (int i = 0; i < order.size() + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(forward.mid(0, order.size()), order);
+    QCOMPARE(QApplication::focusWidget(), w.outside);  // round to the start again
+    QStringList backward;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(backward, order);
+    QVERIFY(!w.page->m_bChanged);
+}
+
+void FunctionPageTest::arrowsSelectTheKeyboardType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("checked");  // the radio checked and focused after each key
+    QTest::newRow("up from フルキーボード") << 2 << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Down} << QList<int>{1003, 1002, 1003};
+    QTest::newRow("none checked: down selects")
+        << 3 << QList<int>{Qt::Key_Down, Qt::Key_Down} << QList<int>{1003, 1004};
+}
+
+// The arrow keys move within the group and select the radio they move to; each selection
+// is an edit.
+void FunctionPageTest::arrowsSelectTheKeyboardType()
+{
+    QFETCH(int, type);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, checked);
+    PageWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    Show(*w.page, {50, 0x4F, 0x00, 0x80, type});
+    w.outside->setFocus();
+    QTest::keyClick(w.outside, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString::number(type == 2 ? 1004 : 1002));
+    for (int i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys[i]));
+        QCOMPARE(QApplication::focusWidget(), w.page->Control(checked[i]));
+        QCOMPARE(CheckedRadio(*w.page), checked[i]);
+        QCOMPARE(int(w.page->m_keyboardType), checked[i] - 1002);
+        QVERIFY(w.page->m_bChanged);
+    }
+    // Tab leaves the group from the radio now checked.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.page->Control(1005));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w.page->Control(checked.last()));
+}
+
+// Every option, the keyboard types and the judgement time say in a Japanese sentence what
+// they do; the judgement time gives its range.
+void FunctionPageTest::everyOptionExplainsItself()
+{
+    CFunctionPage page;
+    for (int id = 1002; id <= 1018; ++id) {
+        const QString tip = page.Control(id)->toolTip();
+        QVERIFY2(tip.endsWith(QChar(u'。')) || tip.endsWith(QChar(u'）')), qPrintable(QString::number(id)));
+        QVERIFY2(tip.size() > 10, qPrintable(QString::number(id)));
+    }
+    QVERIFY(page.Control(1017)->toolTip().contains(u"5 から 250"_qs));
+    QVERIFY(page.Control(1018)->toolTip().contains(u"5 から 250"_qs));
 }
 
 QTEST_MAIN(FunctionPageTest)

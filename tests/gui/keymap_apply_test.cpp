@@ -4,6 +4,7 @@
 
 #include "gui/support/AttachedDialog.h"
 #include "model/KeyTable.h"
+#include "pages/CButton.h"
 
 using FunctionSettings::Record;
 
@@ -51,6 +52,7 @@ private slots:
     void converterF0IsLoadedAgainOnTheNextAttach();
     void emptyChooserAnswerChangesNothing_data();
     void emptyChooserAnswerChangesNothing();
+    void editMarksLastUntilApply();
 };
 
 void KeyMapApplyTest::keyEditsReachTheImage_data()
@@ -59,23 +61,23 @@ void KeyMapApplyTest::keyEditsReachTheImage_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("slot");
     QTest::addColumn<int>("start");   // the converter's byte in the slot; -1: the default one
-    QTest::addColumn<QString>("pick");  // null: close the chooser at once
+    QTest::addColumn<QString>("pick");
     QTest::addColumn<int>("stored");
 
     QTest::newRow("Q back to Q") << kMainTab << 1037 << 0x11 << 0x04 << "Q" << 0x14;
     QTest::newRow("CTRL to Alt") << kMainTab << 1079 << 0x52 << -1 << "Alt" << 0xE2;
-    QTest::newRow("CTRL on 0xE4 closed at once") << kMainTab << 1079 << 0x52 << 0xE4 << QString() << 0xE0;
+    QTest::newRow("CTRL on 0xE4 confirmed at once") << kMainTab << 1079 << 0x52 << 0xE4 << "Ctrl" << 0xE0;
     QTest::newRow("ALT to ひらがな / カタカナ") << kMainTab << 1080 << 0x5C << -1 << "ひらがな / カタカナ" << 0x88;
     QTest::newRow("英字 to Tab") << kMainTab << 1074 << 0x6A << -1 << "Tab" << 0x2B;
     QTest::newRow("英小文字 to Ctrl") << kMainTab << 1075 << 0x6F << -1 << "Ctrl" << 0xE0;
     QTest::newRow("タブ to 英数 / Caps Lock") << kMainTab << 1036 << 0x10 << -1 << "英数 / Caps Lock" << 0x39;
     QTest::newRow("取消 to 無し") << kMainTab << 1076 << 0x72 << -1 << "無し" << 0x00;
     QTest::newRow("取消 to (Cancel)") << kMainTab << 1076 << 0x72 << -1 << "(Cancel)" << 0x9B;
-    QTest::newRow("left SHIFT") << kMainTab << 1077 << 0x53 << 0xE5 << QString() << 0xE1;
+    QTest::newRow("left SHIFT") << kMainTab << 1077 << 0x53 << 0xE5 << "Shift" << 0xE1;
     QTest::newRow("right SHIFT") << kMainTab << 1078 << 0x53 << 0x00 << "Shift" << 0xE1;
     QTest::newRow("か漢 back to F24") << kMainTab << 1083 << 0x59 << 0x00 << "F24" << 0x73;
     QTest::newRow("PF15 to Windows") << kExtendedTab << 1035 << 0x76 << -1 << "Windows" << 0xE3;
-    QTest::newRow("PF15 on F1 closed at once") << kExtendedTab << 1035 << 0x76 << 0x3A << QString() << 0x6A;
+    QTest::newRow("PF15 on F1 confirmed at once") << kExtendedTab << 1035 << 0x76 << 0x3A << "F15" << 0x6A;
     QTest::newRow("辞書 to Pause / SysReq") << kExtendedTab << 1041 << 0x6B << -1 << "Pause / SysReq" << 0x48;
     QTest::newRow("前行 to Page Down") << kExtendedTab << 1044 << 0x6E << -1 << "Page Down" << 0x4E;
     QTest::newRow("実行 to 無し") << kExtendedTab << 1072 << 0x73 << -1 << "無し" << 0x00;
@@ -337,6 +339,36 @@ void KeyMapApplyTest::emptyChooserAnswerChangesNothing()
     QCOMPARE(Differences(expected, session.Converter().Image()), QStringList{});
     QVERIFY(session.Converter().Settings() == record);
     QCOMPARE(session.Boxes().Boxes().size(), std::size_t{1});
+}
+
+// The keys edited on the key and kana tabs are marked until Apply has written them; a key
+// that sends another code than its factory one still shows it afterwards.
+void KeyMapApplyTest::editMarksLastUntilApply()
+{
+    AttachedDialog session;
+    QVERIFY(session.Attach());
+    CKeyButton* ctrl = session.Dlg().KeyMap1Page().KeyButtonById(1079);
+    CKeyButton* pf15 = session.Dlg().KeyMap2Page().KeyButtonById(1035);
+    CCButton* semicolon = session.Dlg().OyaMapPage(1).KeyButton(1059);
+    session.Click(kMainTab, 1079, QStringLiteral("Alt"));
+    session.Click(kExtendedTab, 1035, QStringLiteral("Num Lock"));
+    session.Click(4, 1059, QStringLiteral("ヶ"));
+    QVERIFY(ctrl->IsEdited() && pf15->IsEdited() && semicolon->m_bEdited);
+    QCOMPARE(ctrl->RemapText(), QStringLiteral("Alt"));
+
+    QVERIFY(session.Apply());
+    QVERIFY(!ctrl->IsEdited() && !pf15->IsEdited() && !semicolon->m_bEdited);
+    QCOMPARE(ctrl->RemapText(), QStringLiteral("Alt"));
+    QCOMPARE(ctrl->toolTip(), QStringLiteral("CTRL → Alt"));
+    QCOMPARE(pf15->RemapText(), QStringLiteral("Num Lock"));
+
+    // Loaded again from the converter: what it holds is no edit.
+    session.Converter().Unplug();
+    QVERIFY(WaitForDetach(session.Dlg()));
+    session.Converter().Plug();
+    QVERIFY(WaitForAttach(session.Dlg()));
+    QVERIFY(!ctrl->IsEdited());
+    QCOMPARE(ctrl->RemapText(), QStringLiteral("Alt"));
 }
 
 QTEST_MAIN(KeyMapApplyTest)

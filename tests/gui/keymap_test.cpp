@@ -227,11 +227,149 @@ private slots:
     void sharesAreFixedAndDisjointWhereEdited();
     void converterF0IsAnOrdinaryCode();
     void emptyAnswerKeepsTheCode();
+    void remapShownOnTheKey_data();
+    void remapShownOnTheKey();
+    void editMarkUntilCleared();
     void enterAndEscDoNothing();
     void focusMemory();
     void focusReturnsAfterTabSwitch();
     void screenshots();
 };
+
+void KeyMapTest::remapShownOnTheKey_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("code");  // put into the key's slot, or its thumb output
+    QTest::addColumn<QString>("line");  // the second line; empty: none
+    QTest::addColumn<QString>("tip");   // the tooltip's first line
+    QTest::newRow("CTRL sends Alt") << 1 << 1079 << 0xE2 << u"Alt"_qs << u"CTRL → Alt"_qs;
+    QTest::newRow("CTRL sends Ctrl") << 1 << 1079 << 0xE0 << QString() << QString();
+    QTest::newRow("Q sends A") << 1 << 1037 << 0x04 << u"A"_qs << u"Q → A"_qs;
+    QTest::newRow("取消 sends nothing") << 1 << 1076 << 0x00 << u"無し"_qs << u"取消 → 無し"_qs;
+    QTest::newRow("取消 sends its factory ESC") << 1 << 1076 << 0x29 << QString() << QString();
+    QTest::newRow("取消 sends (Cancel)") << 1 << 1076 << 0x9B << u"(Cancel)"_qs << u"取消 → (Cancel)"_qs;
+    QTest::newRow("ENT sends a code without a name") << 1 << 1049 << 0xF0 << u"0xF0"_qs << u"ENTER → 0xF0"_qs;
+    QTest::newRow("英字 sends Tab") << 1 << 1074 << 0x2B << u"Tab"_qs << u"英字 → Tab"_qs;
+    QTest::newRow("right thumb sends F14") << 1 << 1082 << 0x69 << u"F14"_qs << u"親指右 → F14"_qs;
+    QTest::newRow("left thumb sends 無変換") << 1 << 1081 << 0x8B << QString() << u"左の親指キー"_qs;
+    QTest::newRow("PF15 sends Num Lock") << 2 << 1035 << 0x53 << u"Num Lock"_qs << u"PF15 → Num Lock"_qs;
+    QTest::newRow("SCL sends Preint Screen") << 2 << 1076 << 0x46 << u"Preint Screen"_qs
+                                             << u"SCROLL LOCK → Preint Screen"_qs;
+    QTest::newRow("英字 sends 英数 / Caps Lock") << 1 << 1074 << 0x39 << QString() << QString();
+    QTest::newRow("英小文字 sends 英数 / Caps Lock")
+        << 1 << 1075 << 0x39 << u"英数 / Caps Lock"_qs << u"英小文字 → 英数 / Caps Lock"_qs;
+    QTest::newRow("辞書 sends Scroll Lock") << 2 << 1041 << 0x47 << u"Scroll Lock"_qs << u"漢字辞書 → Scroll Lock"_qs;
+    QTest::newRow("PF1 sends F1") << 2 << 1021 << 0x3A << QString() << QString();
+}
+
+// A key whose code differs from its factory code shows the code's name on a second line
+// and says "key → code" in its tooltip; a key that sends its factory code shows neither.
+void KeyMapTest::remapShownOnTheKey()
+{
+    QFETCH(int, page);
+    QFETCH(int, id);
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    QFETCH(QString, tip);
+    std::unique_ptr<CKeyMapPageBase> keys;
+    if (page == 1)
+        keys = std::make_unique<CKeyMap1Page>();
+    else
+        keys = std::make_unique<CKeyMap2Page>();
+    // Loaded from an image, as from the converter.
+    ConfigImage image;
+    CKeyTable().BuildDefaultImage(&image);
+    const auto* row = [&]() -> const ButtonRow* {
+        for (const ButtonRow& r : page == 1 ? MainBlockRows() : ExtendedBlockRows())
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }();
+    QVERIFY(row);
+    auto* map1 = dynamic_cast<CKeyMap1Page*>(keys.get());
+    if (row->edits == kLeftThumb)
+        map1->m_leftThumb = static_cast<std::uint8_t>(code);
+    else if (row->edits == kRightThumb)
+        map1->m_rightThumb = static_cast<std::uint8_t>(code);
+    else
+        image[kKeyRemapOffset + static_cast<std::size_t>(row->edits)] = static_cast<std::uint8_t>(code);
+    keys->LoadFromImage(&image);
+    keys->ClearEditMarks();
+
+    for (const ButtonRow& other : page == 1 ? MainBlockRows() : ExtendedBlockRows()) {
+        CKeyButton* button = keys->KeyButtonById(other.id);
+        QVERIFY(button);
+        QVERIFY(!button->IsEdited());
+        if (other.id != id) {
+            // Every other key sends its factory code: no second line; only the thumb keys explain themselves.
+            QVERIFY2(button->RemapText().isEmpty(), qPrintable(button->text()));
+            QCOMPARE(button->toolTip().isEmpty(), other.edits >= 0);
+        }
+    }
+    CKeyButton* button = keys->KeyButtonById(id);
+    QCOMPARE(button->RemapText(), line);
+    if (tip.isEmpty())
+        QCOMPARE(button->toolTip(), QString());
+    else
+        QVERIFY2(button->toolTip().section(QLatin1Char('\n'), 0, 0).startsWith(tip), qPrintable(button->toolTip()));
+    // The caption stays as the template gives it, on its own line above the code's name,
+    // and the name is drawn whole or shortened within the key.
+    QCOMPARE(button->text(), QString::fromUtf16(row->caption));
+    if (!line.isEmpty()) {
+        QVERIFY(button->CaptionRect().bottom() < button->RemapRect().top());
+        QVERIFY(button->rect().contains(button->RemapRect()));
+        const QString shown = button->ShownRemapText();
+        QVERIFY(!shown.isEmpty());
+        const QFontMetrics metrics(button->RemapFont());
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        QVERIFY(lines.size() <= 2);
+        for (const QString& text : lines)
+            QVERIFY2(metrics.horizontalAdvance(text) <= button->RemapRect().width(), qPrintable(text));
+        QVERIFY(int(lines.size()) * metrics.lineSpacing() <= button->RemapRect().height());
+        QVERIFY(button->RemapFont().pixelSize() < QFontInfo(button->font()).pixelSize());
+    }
+}
+
+// A key edited since the last Apply carries the edit mark, drawn in its corner, until the
+// main dialog clears the marks; the second line stays as long as the code differs from
+// the factory one.
+void KeyMapTest::editMarkUntilCleared()
+{
+    CKeyMap1Page keys;
+    keys.show();
+    CKeyButton* ctrl = keys.KeyButtonById(1079);
+    CKeyButton* thumb = keys.KeyButtonById(1082);
+    CKeyButton* esc = keys.KeyButtonById(1021);
+    auto marked = [](CKeyButton* button) {
+        const QImage image = button->grab().toImage();
+        const QPoint corner = [](const QPolygon& t) { return (t[0] + t[1] + t[2]) / 3; }(EditMarkOf(button->size()));
+        return QColor(image.pixel(corner)) == kEditMarkColor;
+    };
+    QVERIFY(!marked(ctrl));
+
+    Answer(&keys, 1079, u"Alt"_qs);
+    Answer(&keys, 1082, u"F14"_qs);
+    Answer(&keys, 1021);  // closed with Esc: no edit
+    for (CKeyButton* button : {ctrl, thumb}) {
+        QVERIFY(button->IsEdited());
+        QVERIFY(marked(button));
+        QVERIFY(button->toolTip().contains(u"適用していない変更"_qs));
+    }
+    QVERIFY(!esc->IsEdited());
+    QVERIFY(!marked(esc));
+
+    // Chosen back: no longer an edit.
+    Answer(&keys, 1082, u"変換"_qs);
+    QVERIFY(!thumb->IsEdited());
+    QVERIFY(thumb->RemapText().isEmpty());
+
+    keys.ClearEditMarks();
+    QVERIFY(!ctrl->IsEdited());
+    QVERIFY(!marked(ctrl));
+    QCOMPARE(ctrl->RemapText(), u"Alt"_qs);
+    QCOMPARE(ctrl->toolTip(), u"CTRL → Alt"_qs);
+}
 
 void KeyMapTest::keyButtons_data()
 {
@@ -340,9 +478,14 @@ void KeyMapTest::mainBlockEdgeCases()
     QCOMPARE(page.m_workingCopy[0x01], 0x29);
     QVERIFY(!page.m_bChanged);
 
-    // "CTRL" on the right-hand Ctrl opens on "Ctrl", which names the left-hand one.
+    // "CTRL" on the right-hand Ctrl opens on "Ctrl", which names the left-hand one. Esc
+    // cancels and keeps the right-hand Ctrl; confirming what the list shows stores 0xE0.
     page.m_workingCopy[0x52] = 0xE4;
     seen = Answer(&page, 1079);
+    QCOMPARE(seen.preselected, u"Ctrl"_qs);
+    QCOMPARE(page.m_workingCopy[0x52], 0xE4);
+    QVERIFY(!page.m_bChanged);
+    seen = Answer(&page, 1079, u"Ctrl"_qs);
     QCOMPARE(seen.preselected, u"Ctrl"_qs);
     QCOMPARE(page.m_workingCopy[0x52], 0xE0);
     QVERIFY(page.m_bChanged);
@@ -405,7 +548,7 @@ void KeyMapTest::extendedBlockEdgeCases()
     // Preselection matches the beginning of the name: F1 behind "PF15" opens on "F15".
     page.m_bChanged = false;
     page.m_workingCopy[0x76] = 0x3A;
-    seen = Answer(&page, 1035);
+    seen = Answer(&page, 1035, u"F15"_qs);
     QCOMPARE(seen.preselected, u"F15"_qs);
     QCOMPARE(page.m_workingCopy[0x76], 0x6A);
     QVERIFY(page.m_bChanged);

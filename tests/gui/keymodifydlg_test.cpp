@@ -1,4 +1,5 @@
-// The key code chooser: list order, preselection, and what each way of closing hands back.
+// The key code chooser: list order, preselection, and what each way of closing hands back:
+// OK and Enter confirm the entry the list shows, Esc and the close box cancel (no answer).
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -19,7 +20,8 @@ struct Seen {
     QString label;
     QStringList entries;
     int preselected = -2;
-    bool okHasFocus = false;
+    bool listHasFocus = false;
+    bool okIsDefault = false;
 };
 
 }  // namespace
@@ -30,6 +32,7 @@ private slots:
     void cleanup() { ModalSeam::SetHook({}); }
     void choices_data();
     void choices();
+    void arrowKeysChooseAtOnce();
     void longLabelKeepsItOpen();
     void screenshot();
 };
@@ -57,13 +60,15 @@ void KeyModifyDlgTest::choices_data()
     QTest::newRow("no match") << false << QStringList{"Q"} << "A" << -1 << esc << QStringList{"Q"} << -1 << "";
     QTest::newRow("first of two matches") << false << QStringList{"Enter", "END", "End"} << "en" << -1 << ok
                                           << QStringList{"Enter", "END", "End"} << 0 << "Enter";
-    QTest::newRow("esc after a new pick") << false << keys << "End" << 2 << esc << keys << 1 << "Alt";
-    QTest::newRow("close box after a new pick") << false << keys << "End" << 0 << box << keys << 1 << "F15";
+    QTest::newRow("esc after a new pick") << false << keys << "End" << 2 << esc << keys << 1 << "";
+    QTest::newRow("close box after a new pick") << false << keys << "End" << 0 << box << keys << 1 << "";
+    QTest::newRow("esc on the preselection") << false << keys << "End" << -1 << esc << keys << 1 << "";
+    QTest::newRow("ok after a new pick") << false << keys << "End" << 2 << ok << keys << 1 << "Alt";
     QTest::newRow("enter after a pick from none") << false << keys << "" << 1 << enter << keys << -1 << "End";
     QTest::newRow("order kept, never sorted")
         << false << QStringList{"無し", "(Cancel)", "ESC"} << "(c" << -1 << ok
         << QStringList{"無し", "(Cancel)", "ESC"} << 1 << "(Cancel)";
-    QTest::newRow("kana glyphs") << false << QStringList{"無し", "あ", "ぁ", "ア"} << "ア" << -1 << esc
+    QTest::newRow("kana glyphs") << false << QStringList{"無し", "あ", "ぁ", "ア"} << "ア" << -1 << enter
                                  << QStringList{"無し", "あ", "ぁ", "ア"} << 3 << "ア";
 }
 
@@ -93,7 +98,8 @@ void KeyModifyDlgTest::choices()
         for (int i = 0; i < combo->count(); ++i)
             seen.entries << combo->itemText(i);
         seen.preselected = combo->currentIndex();
-        seen.okHasFocus = chooser->focusWidget() == chooser->findChild<QPushButton*>(QStringLiteral("1"));
+        seen.listHasFocus = chooser->focusWidget() == combo;
+        seen.okIsDefault = chooser->findChild<QPushButton*>(QStringLiteral("1"))->isDefault();
         if (pick >= 0)
             combo->setCurrentIndex(pick);
         switch (Close(close)) {
@@ -101,10 +107,10 @@ void KeyModifyDlgTest::choices()
             QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
             break;
         case Close::Enter:
-            QTest::keyClick(chooser, Qt::Key_Return);
+            QTest::keyClick(chooser->focusWidget(), Qt::Key_Return);
             break;
         case Close::Esc:
-            QTest::keyClick(chooser, Qt::Key_Escape);
+            QTest::keyClick(chooser->focusWidget(), Qt::Key_Escape);
             break;
         case Close::CloseBox:
             chooser->close();
@@ -125,11 +131,36 @@ void KeyModifyDlgTest::choices()
     QCOMPARE(seen.label, QStringLiteral("SCROLL LOCK"));
     QCOMPARE(seen.entries, entries);
     QCOMPARE(seen.preselected, preselected);
-    QVERIFY(seen.okHasFocus);
+    QVERIFY(seen.listHasFocus);
+    QVERIFY(seen.okIsDefault);
     QCOMPARE(dialog.m_strChoice, answer);
     const bool confirmed = Close(close) == Close::Ok || Close(close) == Close::Enter;
     QCOMPARE(result, confirmed ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(dialog.m_pChoiceList, noList ? nullptr : texts.data());  // borrowed, left as it was
+}
+
+void KeyModifyDlgTest::arrowKeysChooseAtOnce()
+{
+    // The list has the focus when the chooser opens: an arrow key moves the selection and
+    // Enter confirms it.
+    const QString texts[] = {u"F15"_qs, u"End"_qs, u"Alt"_qs, QString()};
+    struct Case {
+        QString choice;
+        Qt::Key key;
+        QString answer;
+    };
+    for (const Case& c : {Case{u"End"_qs, Qt::Key_Down, u"Alt"_qs}, Case{u"End"_qs, Qt::Key_Up, u"F15"_qs},
+                          Case{QString(), Qt::Key_Down, u"F15"_qs}}) {
+        ModalSeam::SetHook([&](QDialog& chooser) {
+            QTest::keyClick(chooser.focusWidget(), c.key);
+            QTest::keyClick(chooser.focusWidget(), Qt::Key_Return);
+        });
+        CKeyModifyDlg dialog;
+        dialog.m_pChoiceList = texts;
+        dialog.m_strChoice = c.choice;
+        QCOMPARE(dialog.DoModal(), int(QDialog::Accepted));
+        QCOMPARE(dialog.m_strChoice, c.answer);
+    }
 }
 
 void KeyModifyDlgTest::longLabelKeepsItOpen()
@@ -159,7 +190,7 @@ void KeyModifyDlgTest::longLabelKeepsItOpen()
     dialog.m_pChoiceList = texts;
     QCOMPARE(dialog.DoModal(), int(QDialog::Rejected));
     QCOMPARE(events, (QStringList{"box", "open", "closed"}));
-    QCOMPARE(dialog.m_strChoice, QStringLiteral("B"));
+    QCOMPARE(dialog.m_strChoice, QString());  // left with Esc: no answer
 
     // Twenty characters are fine.
     events.clear();

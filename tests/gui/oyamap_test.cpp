@@ -18,6 +18,7 @@
 #include "pages/DialogUnits.h"
 #include "pages/KeyModifyDlg.h"
 #include "pages/OyaMapPage.h"
+#include "pages/PageDialog.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ struct Seen {
 };
 
 // Clicks a key; the chooser is read when it opens and then ended by `act` (by default it
-// is closed with Esc, handing back whatever it shows). Any other dialog is rejected.
+// is closed with Esc, which cancels it: no answer). Any other dialog is rejected.
 Seen Click(ModalRecorder& modals, COyaMapPage& page, int id, std::function<void(CKeyModifyDlg&)> act = {})
 {
     Seen seen;
@@ -194,7 +195,8 @@ private slots:
 
                 const Seen seen = Click(page, row.id);
                 QVERIFY2(seen.opened, qPrintable(where));
-                QCOMPARE(seen.label, QString::fromUtf16(kTabTexts[index]));
+                QVERIFY2(seen.label.startsWith(QString::fromUtf16(kTabTexts[index]) + u" \u2014 "_qs),
+                         qPrintable(where + seen.label));
                 std::vector<int> codes;
                 for (const QString& item : seen.items)
                     codes.push_back(table.KanaFromGlyph(item.toStdU16String()));
@@ -285,11 +287,96 @@ private slots:
         const ConfigImage image = ImageWith(0, 0x22, 113);  // "5" holding "」"
         page.LoadFromImage(&image);
         QCOMPARE(Face(page, 1026), u"」"_qs);
-        const Seen seen = Click(page, 1026);
+        const Seen seen = Click(page, 1026, Confirm);
         QCOMPARE(seen.preselected, u"５"_qs);
         QCOMPARE(page.m_workingCopy[0x22], 2);
         QVERIFY(page.m_bChanged);
         QCOMPARE(Face(page, 1026), u"5"_qs);
+    }
+
+    // The chooser names the map and the key it edits.
+    void chooserLabelNamesMapAndKey()
+    {
+        const struct {
+            int index;
+            int id;
+            const char16_t* label;
+        } cases[] = {{0, 1037, u"親指シフト無し — Q"},
+                     {0, 1022, u"親指シフト無し — 1"},
+                     {1, 1059, u"親指シフト左 — ;"},
+                     {2, 1072, u"親指シフト右 — _"}};
+        for (const auto& c : cases) {
+            COyaMapPage page(c.index);
+            QCOMPARE(Click(page, c.id).label, QString::fromUtf16(c.label));
+        }
+    }
+
+    // Esc and the close box cancel the chooser, even after another kana was highlighted:
+    // slot, face and change flag stay as they were.
+    void cancelAfterAPickChangesNothing()
+    {
+        const std::function<void(CKeyModifyDlg&)> closes[] = {
+            [](CKeyModifyDlg& d) {
+                d.Choices()->setCurrentIndex(1);
+                QTest::keyClick(&d, Qt::Key_Escape);
+            },
+            [](CKeyModifyDlg& d) {
+                d.Choices()->setCurrentIndex(1);
+                d.close();
+            },
+        };
+        for (const auto& close : closes) {
+            COyaMapPage page(1);
+            const Seen seen = Click(page, 1059, close);  // ";" offers "無し" and "ヶ"
+            QCOMPARE(seen.items.size(), 2);
+            QCOMPARE(page.m_workingCopy[0x33], 1);
+            QCOMPARE(Face(page, 1059), QString());
+            QVERIFY(!page.m_bChanged);
+        }
+    }
+
+    // Red frames explain themselves in a tooltip and in the legend above the keys, which
+    // lies clear of every key; an edited key is marked until the marks are cleared.
+    void legendTooltipsAndEditMarks()
+    {
+        for (int index = 0; index < 3; ++index) {
+            COyaMapPage page(index);
+            QWidget* legend = page.Legend();
+            QVERIFY(legend && !legend->isHidden());
+            QVERIFY(page.rect().contains(legend->geometry()));
+            for (QPushButton* button : page.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(!legend->geometry().intersects(button->geometry()), qPrintable(button->objectName()));
+            for (const KeyRow& row : Rows()) {
+                const QString tip = page.KeyButton(row.id)->toolTip();
+                if (row.red[static_cast<std::size_t>(index)]) {
+                    const CKeyTable table;
+                    const QString second = QString::fromStdU16String(table.GlyphFromKana(
+                        static_cast<std::uint8_t>(row.codes[static_cast<std::size_t>(index)][1])));
+                    QCOMPARE(tip, u"赤枠: 「無し」のほかに「%1」も選べます。"_qs.arg(second));
+                } else {
+                    QCOMPARE(tip, QString());
+                }
+            }
+        }
+
+        COyaMapPage page(1);
+        CCButton* semicolon = page.KeyButton(1059);
+        CCButton* a = page.KeyButton(1050);
+        Click(page, 1059, Pick(u"ヶ"_qs));
+        Click(page, 1050, Confirm);  // confirmed unchanged: no edit
+        QVERIFY(semicolon->m_bEdited);
+        QVERIFY(semicolon->toolTip().endsWith(u"適用していない変更があります。"_qs));
+        QVERIFY(!a->m_bEdited);
+        // The mark is drawn in the key's corner, over its face.
+        const QImage image = semicolon->grab().toImage();
+        const QPoint corner = [](const QPolygon& t) { return (t[0] + t[1] + t[2]) / 3; }(EditMarkOf(semicolon->size()));
+        QCOMPARE(QColor(image.pixel(corner)), kEditMarkColor);
+
+        page.ClearEditMarks();
+        QVERIFY(!semicolon->m_bEdited);
+        QCOMPARE(Face(page, 1059), u"ヶ"_qs);
+        Click(page, 1059, Pick(u"無し"_qs));
+        QVERIFY(semicolon->m_bEdited);
     }
 
     void kanaOutsideTheList()
@@ -426,8 +513,11 @@ private slots:
     {
         COyaMapPage page(0);
         QStringList ids;
+        // The legend is no control of the template: it takes no focus.
+        QCOMPARE(page.Legend()->focusPolicy(), Qt::NoFocus);
         for (QWidget* control : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            ids << control->objectName();
+            if (control != page.Legend())
+                ids << control->objectName();
         QStringList expected;
         auto range = [&](int first, int last) {
             for (int id = first; id <= last; ++id)

@@ -16,5 +16,6 @@ struct ChooserSeen {
 
 // For a modal dialog shown through the modal seam: when it is the chooser, records what it
 // shows into seen, then selects pick and confirms with OK, or, with a null pick, closes it at
-// once with Esc. Any other dialog is rejected. The dialog never stays open.
+// once with Esc, which cancels it (no answer). Any other dialog is rejected. The dialog
+// never stays open.
 void AnswerChooser(QDialog& dialog, const QString& pick, ChooserSeen& seen);
