@@ -78,9 +78,18 @@ void HotplugWatcher::OnReadable()
             // A watched folder or node that went away is watched again at the next Watch.
             if (event->mask & IN_IGNORED)
                 std::replace(m_watches.begin(), m_watches.end(), event->wd, -1);
+            if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && event->len > 0 && m_removed.size() < 64)
+                m_removed.emplace_back(event->name);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
     if (any)
         emit Changed();
+}
+
+bool HotplugWatcher::TakeRemoved(const std::string& name)
+{
+    const bool removed = std::find(m_removed.begin(), m_removed.end(), name) != m_removed.end();
+    m_removed.clear();
+    return removed;
 }

@@ -25,6 +25,10 @@ public:
     void WatchNode(const std::string& node);
     // Whether notifications work here; without them only the supervisor's slow check runs.
     bool IsActive() const { return m_fd >= 0; }
+    // Whether an entry of this name went away from a watched folder since the last call
+    // (a node unplugged and plugged again at the same name between two ticks); forgets
+    // what it has seen.
+    bool TakeRemoved(const std::string& name);
 
 signals:
     void Changed();
@@ -38,4 +42,5 @@ private:
     std::vector<std::string> m_folders;
     std::string m_node;
     std::vector<int> m_watches;
+    std::vector<std::string> m_removed;  // names deleted or moved away since TakeRemoved
 };

@@ -288,6 +288,15 @@ void CNubrelDlg::Tick()
 
 void CNubrelDlg::Supervise()
 {
+    // The attached converter went away, even if a converter is back at the same path by now
+    // (device numbers are reused): what is there now is attached afresh, never written with
+    // the edits made for the one that left.
+    const std::size_t slash = m_devicePath.find_last_of('/');
+    const bool nodeRemoved = m_watcher.TakeRemoved(m_devicePath.substr(slash == std::string::npos ? 0 : slash + 1));
+    if (m_connected && (std::exchange(m_deviceGone, false) || nodeRemoved)) {
+        LoseConverter();
+        SetStatus(kRemovedText);
+    }
     std::string found;
     if (CHidDevice().FindDevice(kVendorId, kProductId, found) != 1) {
         if (m_connected) {
@@ -478,6 +487,7 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
 {
     SetBusy(Busy::None);
     const bool closing = std::exchange(m_closeRequested, false);
+    m_deviceGone = result.status.error == LinkError::Gone;
     if (!result.Succeeded()) {
         // Everything stays pending, so Apply can be pressed again; a close asked for during
         // the write is dropped, so that the edits are not lost with the program.

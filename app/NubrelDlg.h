@@ -165,4 +165,5 @@ private:
     Busy m_busy = Busy::None;
     QPointer<QWidget> m_focusBeforeBusy;
     bool m_closeRequested = false;  // Exit while an Apply was writing
+    bool m_deviceGone = false;      // the attached converter's device went away under an exchange
 };

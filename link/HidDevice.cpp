@@ -83,7 +83,7 @@ void CHidDevice::DrainStaleInput()
     }
 }
 
-bool CHidDevice::DrainUntilQuiet()
+LinkStatus CHidDevice::DrainUntilQuiet()
 {
     // Whatever arrives now is the late answer to a request that already failed. It is read
     // and thrown away until nothing has come for a whole reply bound.
@@ -94,9 +94,9 @@ bool CHidDevice::DrainUntilQuiet()
         const auto deadline = std::min(Clock::now() + quiet, giveUp);
         const hidnative::Io io = hidnative::Read(*m_native, scratch.data(), scratch.size(), deadline);
         if (io.status.error == LinkError::TimedOut)
-            return Clock::now() < giveUp;
+            return Clock::now() < giveUp ? LinkStatus{} : LinkStatus{LinkError::IoError, EBUSY};
         if (!io.status)
-            return false;
+            return io.status;
     }
 }
 
@@ -127,8 +127,16 @@ bool CHidDevice::Transact(const std::uint8_t* request, int length, std::uint8_t*
         failure = m_lastStatus;
     }
 
-    // Out of step: a reply may still come. Get back in step, or stop using the device.
-    if (failure.error == LinkError::Gone || !DrainUntilQuiet())
+    // Out of step: a reply may still come. Get back in step, or stop using the device (and
+    // say so when it turned out to be gone).
+    if (failure.error != LinkError::Gone) {
+        const LinkStatus drained = DrainUntilQuiet();
+        if (drained.error == LinkError::Gone)
+            failure = drained;
+        if (!drained)
+            Close();
+    } else {
         Close();
+    }
     return Fail(failure);
 }

@@ -74,7 +74,7 @@ public:
 
 private:
     void DrainStaleInput();
-    bool DrainUntilQuiet();
+    LinkStatus DrainUntilQuiet();
     bool Fail(const LinkStatus& status);
 
     std::unique_ptr<Native, NativeDeleter> m_native;

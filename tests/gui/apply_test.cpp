@@ -9,6 +9,7 @@
 #include "app/NubrelDlg.h"
 #include "gui/support/EmulatedConverter.h"
 #include "gui/support/ModalRecorder.h"
+#include "gui/support/RequestWords.h"
 
 namespace {
 
@@ -61,35 +62,6 @@ struct Attached {
     CNubrelDlg dlg;
     bool attached = false;
 };
-
-// The exchanges of an Apply, one word each: "s", "w<block>.<half>", "r<block>.<half>".
-QStringList Words(const std::vector<CEmulatedConverter::Report>& requests)
-{
-    QStringList words;
-    for (const CEmulatedConverter::Report& request : requests) {
-        const char command = static_cast<char>(request[0]);
-        if (command == 'r' || command == 'w')
-            words << QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(request[3]).arg(request[1]);
-        else
-            words << QString(QChar::fromLatin1(command));
-    }
-    return words;
-}
-
-QStringList ApplyWords(bool settingsWrite, bool imageWrite)
-{
-    QStringList words;
-    if (settingsWrite)
-        words << QStringLiteral("s");
-    if (imageWrite) {
-        // The whole image in sixteen halves, then the whole image read back.
-        for (int t = 0; t < 16; ++t)
-            words << QStringLiteral("w%1.%2").arg(t / 2).arg(t % 2);
-        for (int t = 0; t < 16; ++t)
-            words << QStringLiteral("r%1.%2").arg(t / 2).arg(t % 2);
-    }
-    return words;
-}
 
 // Edits every page's working copy (and the function page's controls), but flags only the
 // pages in mask. Gives the image and record the converter must hold after a successful Apply.

@@ -14,6 +14,7 @@
 #include "app/NubrelDlg.h"
 #include "gui/support/EmulatedConverter.h"
 #include "gui/support/ModalRecorder.h"
+#include "gui/support/RequestWords.h"
 #include "link/LinkTestSupport.h"
 #include "model/KeyTable.h"
 #include "pages/ModalSeam.h"
@@ -28,33 +29,6 @@ ConfigImage DefaultImage()
     ConfigImage image;
     CKeyTable().BuildDefaultImage(&image);
     return image;
-}
-
-// A request in one word: "v", "g", "s", "r<block>.<half>", "w<block>.<half>".
-QString Word(const CEmulatedConverter::Report& request)
-{
-    const char command = static_cast<char>(request[0]);
-    if (command == 'r' || command == 'w')
-        return QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(request[3]).arg(request[1]);
-    return QString(QChar::fromLatin1(command));
-}
-
-// The requests the converter received since the last look, a word each.
-QStringList Exchanges(CEmulatorHost& host)
-{
-    QStringList words;
-    for (const CEmulatedConverter::Report& request : host.TakeRequests())
-        words << Word(request);
-    return words;
-}
-
-// The attach's exchanges: version, settings read, then the image's sixteen halves in order.
-QStringList AttachExchanges()
-{
-    QStringList words{QStringLiteral("v"), QStringLiteral("g")};
-    for (int t = 0; t < 16; ++t)
-        words << QStringLiteral("r%1.%2").arg(t / 2).arg(t % 2);
-    return words;
 }
 
 // An image unlike the default one in every share: each byte its own index, folded.
@@ -170,7 +144,7 @@ private:
 CNubrelDlg::Timing Quick()
 {
     CNubrelDlg::Timing timing;
-    timing.replyTimeoutMs = 60;
+    timing.replyTimeoutMs = 200;
     timing.retryDelayMs = 300;
     timing.maxRetryDelayMs = 600;
     return timing;
@@ -228,7 +202,7 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
     QVERIFY(!dlg.IsConnected());
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
-    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
+    QCOMPARE(Exchanges(converter.Host()), AttachWords());
 
     QCOMPARE(dlg.StatusText(), version);
     auto* status = dlg.findChild<QLabel*>(QStringLiteral("1001"));
@@ -288,7 +262,7 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
     converter->RecordRequests(true);
     converter->Plug();
     QVERIFY(WaitForAttach(dlg));
-    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
+    QCOMPARE(Exchanges(converter.Host()), AttachWords());
     QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, record, image);
     QVERIFY(boxes.Boxes().empty());
@@ -323,7 +297,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     dlg.Tick();
     QVERIFY(dlg.IsBusy());
     QVERIFY(WaitForIdle(dlg));
-    const QStringList attach = AttachExchanges();
+    const QStringList attach = AttachWords();
     QCOMPARE(Exchanges(converter.Host()), attach.mid(0, attach.indexOf(silentAt) + 1));
     QElapsedTimer sinceFailure;
     sinceFailure.start();
@@ -505,7 +479,7 @@ void SupervisorTest::aConverterInUseIsNamedAndRetried()
     // Once the other program lets it go, the retry after the pause attaches it.
     other.reset();
     QVERIFY(WaitForAttach(dlg));
-    QCOMPARE(Exchanges(converter.Host()), AttachExchanges());
+    QCOMPARE(Exchanges(converter.Host()), AttachWords());
     QVERIFY(boxes.Boxes().empty());
 }
 

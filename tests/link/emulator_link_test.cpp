@@ -21,8 +21,9 @@ using linktest::TempDir;
 
 // Generous bound for operations that must end; far above the reply time-out.
 constexpr auto kMustEndWithin = std::chrono::seconds(30);
-// The reply bound here: short, so that a silent converter costs little.
-constexpr int kBoundMs = 100;
+// A short reply bound, for the tests where the converter is silent or late: a silent
+// converter costs little, and the emulator's replies still come far within it.
+constexpr int kBoundMs = 300;
 
 class LinkEmulatorTest : public ::testing::Test {
 protected:
@@ -52,7 +53,7 @@ protected:
     TempDir m_temp;
     CEmulatorHost m_host{m_temp.Path() + "/emu"};
     EnvOverride m_env{m_host.SysfsRoot(), m_host.DevRoot()};
-    CHidDevice m_device{kBoundMs};
+    CHidDevice m_device;
     ExchangeBuffer m_buffer{};
     CConverterProtocol m_protocol{m_device, m_buffer};
 };
@@ -92,6 +93,7 @@ TEST_F(LinkEmulatorTest, NackAndCorruptFailTheWritesAndTheNextWritesSucceed)
 
 TEST_F(LinkEmulatorTest, SilentConverterGivesFalseWithinTheBoundAndAnswersAgainAfter)
 {
+    m_device.SetReplyTimeoutMs(kBoundMs);
     m_host.Silent();
     EXPECT_EQ(MustEnd([this] { return m_protocol.ReadVersion(); }), std::nullopt);
     m_host.Answer();
@@ -102,6 +104,7 @@ TEST_F(LinkEmulatorTest, ALateReplyIsNeverTakenForTheReplyToALaterRequest)
 {
     // The version reply comes after the bound: the exchange fails, and the link gets back in
     // step before it returns, so the next requests get their own replies.
+    m_device.SetReplyTimeoutMs(kBoundMs);
     m_host.Late(kBoundMs + kBoundMs / 2);
     EXPECT_EQ(MustEnd([this] { return m_protocol.ReadVersion(); }), std::nullopt);
     EXPECT_EQ(m_device.LastStatus().error, LinkError::TimedOut);

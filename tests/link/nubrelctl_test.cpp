@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -71,7 +75,9 @@ protected:
         EXPECT_EQ(run.err.back(), '\n');
     }
 
-    void SetUp() override { ::setenv("NUBREL_REPLY_TIMEOUT_MS", "100", 1); }
+    // A short reply bound, so that a silent converter costs little; the emulator's replies
+    // still come far within it.
+    void SetUp() override { ::setenv("NUBREL_REPLY_TIMEOUT_MS", "300", 1); }
     void TearDown() override { ::unsetenv("NUBREL_REPLY_TIMEOUT_MS"); }
 
     TempDir m_temp;
@@ -231,5 +237,104 @@ TEST_F(LinkNubrelctlTest, TwoAtOnceEachGetsTheWholeImageOrInUseNeverATornOne)
         std::remove((m_temp.Path() + "/b.bin").c_str());
     }
 }
+
+// read-image and write-image with the converter pulled out, silent or late at each of their
+// exchanges: a transfer failure within the bounds, no file and no success for a wrong
+// result, and the next run exactly right (no late reply taken for a later request, even
+// by the next program).
+enum class Fault { Unplug, Silent, Late };
+
+struct MatrixCase {
+    bool write;  // write-image (32 exchanges) or read-image (16)
+    int index;   // the exchange the fault hits
+    Fault fault;
+};
+
+std::vector<MatrixCase> MatrixCases()
+{
+    std::vector<MatrixCase> cases;
+    for (bool write : {false, true})
+        for (Fault fault : {Fault::Unplug, Fault::Silent, Fault::Late})
+            for (int i = 0; i < (write ? 32 : 16); ++i)
+                cases.push_back({write, i, fault});
+    return cases;
+}
+
+class LinkNubrelctlFaultTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<MatrixCase> {
+protected:
+    void SetUp() override { ::setenv("NUBREL_REPLY_TIMEOUT_MS", "200", 1); }
+};
+
+TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
+{
+    const MatrixCase& c = GetParam();
+    ConfigImage image;
+    for (std::size_t i = 0; i < kImageSize; ++i)
+        image[i] = static_cast<std::uint8_t>(i * 5 + 1);
+    m_host.SetImage(image);
+    ConfigImage written = image;
+    for (std::size_t i = 0; i < kImageSize; i += 3)
+        written[i] ^= 0x5A;
+    WriteImageFile("in.bin", std::string(written.bytes.begin(), written.bytes.end()));
+
+    // The converter's thread may not unplug itself: at the fault it falls silent and this
+    // thread pulls it out while nubrelctl waits for the reply.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool unplug = false;
+    bool done = false;
+    m_host.SetRequestHook([&, count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& converter) mutable {
+        if (count++ != c.index)
+            return;
+        if (c.fault == Fault::Late) {
+            converter.ArmLate(300);
+            return;
+        }
+        converter.SetSilent(true);
+        if (c.fault == Fault::Unplug) {
+            std::lock_guard lock(mutex);
+            unplug = true;
+            wake.notify_all();
+        }
+    });
+    std::thread unplugger([&] {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return unplug || done; });
+        if (unplug)
+            m_host.Unplug();
+    });
+
+    const std::vector<std::string> args =
+        c.write ? std::vector<std::string>{"write-image", "in.bin"} : std::vector<std::string>{"read-image", "out.bin"};
+    const RunResult failed = Nubrelctl(args);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+        wake.notify_all();
+    }
+    unplugger.join();
+    EXPECT_EQ(failed.status, 2) << failed.err;
+    ExpectOneErrorLine(failed);
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Path() + "/out.bin"));
+
+    m_host.SetRequestHook(nullptr);
+    m_host.Answer();
+    m_host.Plug();
+    const RunResult next = Nubrelctl(args);
+    EXPECT_EQ(next.status, 0) << next.err;
+    if (c.write)
+        EXPECT_EQ(m_host.Image(), written);
+    else
+        EXPECT_EQ(ImageOf(ReadAll(m_temp.Path() + "/out.bin")), image);
+}
+
+std::string MatrixName(const ::testing::TestParamInfo<MatrixCase>& info)
+{
+    static const char* const kFaults[] = {"Unplug", "Silent", "Late"};
+    return std::string(info.param.write ? "WriteImage" : "ReadImage") + kFaults[static_cast<int>(info.param.fault)] +
+           "At" + std::to_string(info.param.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, LinkNubrelctlFaultTest, ::testing::ValuesIn(MatrixCases()), MatrixName);
 
 }  // namespace

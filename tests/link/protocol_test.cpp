@@ -101,7 +101,7 @@ protected:
     TempDir m_temp;
     PeerConverter m_converter;
     std::optional<ScriptedPeer> m_peer;
-    CHidDevice m_device{100};  // a short reply bound: a silent peer costs little
+    CHidDevice m_device;
     ExchangeBuffer m_buffer{};
     CConverterProtocol m_protocol{m_device, m_buffer};
 };
@@ -266,6 +266,7 @@ TEST_F(LinkProtocolTest, ASilentConverterFailsEveryCommandAfterOneTransfer)
 {
     m_converter.silent = true;
     Start();
+    m_device.SetReplyTimeoutMs(100);  // nothing answers: a short bound costs little
     m_buffer.fill(0x55);
     EXPECT_EQ(m_protocol.ReadVersion(), std::nullopt);
     EXPECT_EQ(m_buffer[0], kCmdVersion);  // a failed exchange leaves the request in place

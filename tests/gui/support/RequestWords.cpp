@@ -1,0 +1,48 @@
+#include "gui/support/RequestWords.h"
+
+#include "emu/EmulatorHost.h"
+
+QString Word(const CEmulatedConverter::Report& request)
+{
+    const char command = static_cast<char>(request[0]);
+    if (command == 'r' || command == 'w')
+        return QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(request[3]).arg(request[1]);
+    return QString(QChar::fromLatin1(command));
+}
+
+QStringList Words(const std::vector<CEmulatedConverter::Report>& requests)
+{
+    QStringList words;
+    for (const CEmulatedConverter::Report& request : requests)
+        words << Word(request);
+    return words;
+}
+
+QStringList Exchanges(CEmulatorHost& host) { return Words(host.TakeRequests()); }
+
+namespace {
+void AddImageHalves(QStringList& words, char command)
+{
+    for (int t = 0; t < 16; ++t)
+        words << QStringLiteral("%1%2.%3").arg(QChar::fromLatin1(command)).arg(t / 2).arg(t % 2);
+}
+}  // namespace
+
+QStringList AttachWords()
+{
+    QStringList words{QStringLiteral("v"), QStringLiteral("g")};
+    AddImageHalves(words, 'r');
+    return words;
+}
+
+QStringList ApplyWords(bool settingsWrite, bool imageWrite)
+{
+    QStringList words;
+    if (settingsWrite)
+        words << QStringLiteral("s");
+    if (imageWrite) {
+        AddImageHalves(words, 'w');
+        AddImageHalves(words, 'r');
+    }
+    return words;
+}

@@ -1,0 +1,21 @@
+// The converter's requests as short words, for tests that check what the program sent:
+// "v", "g", "s", "r<block>.<half>", "w<block>.<half>".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "emu/EmulatedConverter.h"
+
+class CEmulatorHost;
+
+QString Word(const CEmulatedConverter::Report& request);
+QStringList Words(const std::vector<CEmulatedConverter::Report>& requests);
+// The requests the converter received since the last look (it must be recording them).
+QStringList Exchanges(CEmulatorHost& host);
+// An attach: version, settings read, then the image's sixteen halves in order.
+QStringList AttachWords();
+// An Apply: the settings write when asked, then the sixteen block writes and the sixteen
+// block reads of the verified image write when asked.
+QStringList ApplyWords(bool settingsWrite, bool imageWrite);
