@@ -112,7 +112,7 @@ const std::vector<std::uint8_t>& CEmulatorHost::ReportDescriptor()
 
 CEmulatorHost::CEmulatorHost(const std::string& root, const CEmulatedConverter& converter,
                              const std::string& nodeName)
-    : m_nodeName(nodeName), m_converter(converter)
+    : CServedConverter(converter), m_nodeName(nodeName)
 {
     const fs::path base = fs::absolute(fs::path(root)).lexically_normal();
     std::string baseText = base.string();
@@ -309,28 +309,12 @@ void CEmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* repo
     CEmulatedConverter::Report request;
     std::memcpy(request.data(), report + 1, request.size());  // byte 0 is the report ID
 
-    bool stored = false;
-    int lateMs = 0;
-    std::optional<CEmulatedConverter::Report> reply;
-    StoredHandler handler;
-    std::optional<CEmulatedConverter> snapshot;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_recording)
-            m_requests.push_back(request);
-        if (m_onRequest)
-            m_onRequest(request, m_converter);
-        reply = m_converter.Respond(request, &stored);
-        lateMs = m_converter.TakeLate();
-        if (stored && m_onStored) {
-            handler = m_onStored;
-            snapshot = m_converter;
-        }
-    }
+    Answered answered = Respond(request);
+    std::optional<CEmulatedConverter::Report>& reply = answered.reply;
 
     // A converter that answers late: the reply goes out after the delay (or not at all
     // when the host is stopped meanwhile).
-    if (reply && lateMs > 0 && WaitFor(-1, 0, wake, lateMs) < 0)
+    if (reply && answered.lateMs > 0 && WaitFor(-1, 0, wake, answered.lateMs) < 0)
         reply.reset();
     if (reply) {
         // Normally one write; if the node's input queue is full, wait a bounded time for
@@ -354,91 +338,5 @@ void CEmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* repo
         }
     }
 
-    if (handler)
-        handler(*snapshot);
-}
-
-void CEmulatorHost::Nack()
-{
-    std::lock_guard lock(m_mutex);
-    m_converter.ArmNack();
-}
-
-void CEmulatorHost::Corrupt()
-{
-    std::lock_guard lock(m_mutex);
-    m_converter.ArmCorrupt();
-}
-
-void CEmulatorHost::Silent()
-{
-    std::lock_guard lock(m_mutex);
-    m_converter.SetSilent(true);
-}
-
-void CEmulatorHost::Answer()
-{
-    std::lock_guard lock(m_mutex);
-    m_converter.SetSilent(false);
-}
-
-void CEmulatorHost::Late(int ms)
-{
-    std::lock_guard lock(m_mutex);
-    m_converter.ArmLate(ms);
-}
-
-FunctionSettings::Record CEmulatorHost::Settings() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_converter.Settings();
-}
-
-void CEmulatorHost::SetSettings(const FunctionSettings::Record& record)
-{
-    std::lock_guard lock(m_mutex);
-    m_converter.SetSettings(record);
-}
-
-ConfigImage CEmulatorHost::Image() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_converter.Image();
-}
-
-void CEmulatorHost::SetImage(const ConfigImage& image)
-{
-    std::lock_guard lock(m_mutex);
-    m_converter.SetImage(image);
-}
-
-CEmulatedConverter CEmulatorHost::Converter() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_converter;
-}
-
-void CEmulatorHost::SetStoredHandler(StoredHandler handler)
-{
-    std::lock_guard lock(m_mutex);
-    m_onStored = std::move(handler);
-}
-
-void CEmulatorHost::RecordRequests(bool on)
-{
-    std::lock_guard lock(m_mutex);
-    m_recording = on;
-    m_requests.clear();
-}
-
-void CEmulatorHost::SetRequestHook(RequestHook hook)
-{
-    std::lock_guard lock(m_mutex);
-    m_onRequest = std::move(hook);
-}
-
-std::vector<CEmulatedConverter::Report> CEmulatorHost::TakeRequests()
-{
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_requests, {});
+    answered.NotifyStored();
 }

@@ -9,25 +9,20 @@
 // (report ID 0 and the payload) from the master side and writes the converter's 64-byte
 // replies back. Point NUBREL_SYSFS at SysfsRoot() and NUBREL_DEVDIR at DevRoot().
 //
-// Every public member is thread-safe. Construction plugs the converter in.
+// Every public member is thread-safe (the converter's controls come from CServedConverter).
+// Construction plugs the converter in.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "emu/EmulatedConverter.h"
+#include "emu/ServedConverter.h"
 
-class CEmulatorHost {
+class CEmulatorHost : public CServedConverter {
 public:
-    // Called on the serving thread, after the reply went out, whenever a request changed
-    // the stored record or image; gets a copy of the converter. It must not call Unplug,
-    // Plug or the destructor of the same host.
-    using StoredHandler = std::function<void(const CEmulatedConverter&)>;
-
     // Creates ROOT and the folders under it as needed and plugs the converter in.
     // Throws std::runtime_error (with the reason) when the tree or the pseudo-terminal
     // cannot be made.
@@ -46,30 +41,6 @@ public:
     // std::runtime_error when they cannot be made.
     void Plug();
     bool IsPlugged() const;
-
-    // Faults, as CEmulatedConverter describes them.
-    void Nack();
-    void Corrupt();
-    void Silent();
-    void Answer();
-    void Late(int ms);
-
-    FunctionSettings::Record Settings() const;  // record bytes 2..9
-    void SetSettings(const FunctionSettings::Record& record);
-    ConfigImage Image() const;
-    void SetImage(const ConfigImage& image);
-    CEmulatedConverter Converter() const;  // a copy of the whole converter state
-    void SetStoredHandler(StoredHandler handler);
-    // For tests that check what the program sends: from RecordRequests(true) on, a copy of
-    // every request (payload bytes) is kept, in arrival order, before it is answered;
-    // TakeRequests hands them over and forgets them. RecordRequests(false) stops and forgets.
-    void RecordRequests(bool on);
-    std::vector<CEmulatedConverter::Report> TakeRequests();
-    // For tests that need a fault at an exact point of a sequence: called on the serving
-    // thread with each request and the converter it goes to, before the converter answers;
-    // it may change the converter (arm a fault, fall silent). Same limits as StoredHandler.
-    using RequestHook = std::function<void(const CEmulatedConverter::Report&, CEmulatedConverter&)>;
-    void SetRequestHook(RequestHook hook);
 
     // Absolute paths: ROOT/sys, ROOT/dev and the node ROOT/dev/hidraw0.
     std::string SysfsRoot() const { return m_sysfsRoot; }
@@ -101,11 +72,4 @@ private:
     int m_slave = -1;  // held open so the master never sees a hang-up when the program closes
     int m_wake = -1;   // eventfd that stops the serving thread
     std::thread m_thread;
-
-    mutable std::mutex m_mutex;  // the converter and the handler
-    CEmulatedConverter m_converter;
-    StoredHandler m_onStored;
-    bool m_recording = false;
-    RequestHook m_onRequest;
-    std::vector<CEmulatedConverter::Report> m_requests;
 };
