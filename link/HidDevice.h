@@ -3,8 +3,8 @@
 //
 // The policy lives here and in HidDevice.cpp: report ID 0 and zero padding, the length
 // checks, the reply bound, draining stale input, and getting back in step after a failed
-// exchange. The platform back-end (HidDeviceLinux.cpp: hidraw) finds, checks, locks and
-// opens the device node and moves bytes with deadlines.
+// exchange. The platform back-end (HidDeviceLinux.cpp: hidraw; HidDeviceWin.cpp: SetupAPI
+// and hid.dll) finds, checks, locks and opens the device and moves bytes with deadlines.
 #pragma once
 
 #include <atomic>
@@ -32,7 +32,8 @@ public:
 
     // Number of converters found, 0 or 1. On 1, path holds the device node of the first
     // match; on 0 path is left unchanged. On Linux it looks under $NUBREL_SYSFS (default
-    // /sys) and $NUBREL_DEVDIR (default /dev).
+    // /sys) and $NUBREL_DEVDIR (default /dev); on Windows it enumerates the present HID
+    // interfaces, or only the pipe that $NUBREL_WIN_DEVICE_PIPE names (a stand-in for tests).
     int FindDevice(int vendorId, int productId, std::string& path) const;
 
     // Checks that the node is the converter's device, takes the device lock (one program at

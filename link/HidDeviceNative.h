@@ -1,5 +1,5 @@
 // What a platform back-end of CHidDevice provides. Only link/ includes this header; one
-// back-end file implements it (HidDeviceLinux.cpp, chosen by the build).
+// back-end file implements it (HidDeviceLinux.cpp or HidDeviceWin.cpp, chosen by the build).
 #pragma once
 
 #include <chrono>

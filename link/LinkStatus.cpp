@@ -2,6 +2,16 @@
 
 #include <cstring>
 
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kNoPermission = "no permission to open the converter";
+#else
+constexpr const char* kNoPermission = "no permission to open the converter (install the udev rule 70-nubrel.rules)";
+#endif
+
+}  // namespace
+
 std::string DescribeLinkStatus(const LinkStatus& status)
 {
     std::string text;
@@ -9,7 +19,7 @@ std::string DescribeLinkStatus(const LinkStatus& status)
     case LinkError::None: return "done";
     case LinkError::NotFound: return "no converter found (vendor 0aed, product 0011)";
     case LinkError::InUse: return "the converter is used by another program";
-    case LinkError::NoPermission: text = "no permission to open the converter (install the udev rule 70-nubrel.rules)"; break;
+    case LinkError::NoPermission: text = kNoPermission; break;
     case LinkError::NotADevice: text = "the device node is not the converter's device"; break;
     case LinkError::OpenFailed: text = "the converter could not be opened"; break;
     case LinkError::NotOpen: return "the converter is not open";

@@ -12,7 +12,9 @@
 // 4 the converter is used by another program; 64 wrong usage or a bad input file (refused
 // before any converter I/O); 73 an output file could not be written. Every failure prints
 // one line on stderr.
-// The converter is looked up as the program does, under $NUBREL_SYSFS and $NUBREL_DEVDIR.
+// The converter is looked up as the program does: on Linux under $NUBREL_SYSFS and
+// $NUBREL_DEVDIR, on Windows among the HID interfaces (or at the pipe that
+// $NUBREL_WIN_DEVICE_PIPE names, the emulated converter's stand-in).
 // Each command holds the converter's device lock for as long as it talks to it.
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/Utf8Console.h"
 #include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "model/FunctionSettings.h"
@@ -282,6 +285,7 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    UseUtf8Console();
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::printf("nubrelctl %s\n", NUBREL_VERSION);
         return kExitOk;

@@ -1,0 +1,451 @@
+// The Windows back-end of CHidDevice.
+//
+// Discovery: SetupAPI lists the present interfaces of the HID class (its GUID comes from
+// hid.dll); for each, the first string of its device's hardware IDs is matched against
+// "vid_xxxx&pid_yyyy" in any letter case, and the first match gives the interface's device
+// path. An enumeration costs one registry read per HID interface present: cheap enough for
+// a check every second or so, too dear for every 10 ms tick. A GUI learns of arrivals from
+// device-interface notifications (RegisterDeviceNotification with the HID class GUID) and
+// looks again then, with a slow safety check beside them.
+//
+// Open: the path is opened twice with overlapped I/O, a write handle and a read handle.
+// The device lock is in the share modes: the write handle lets others only read, the read
+// handle lets others only write, so the two handles coexist while any other program that
+// opens the device for reading or writing (or already has) gets a sharing violation, "in
+// use". hid.dll then checks that the handle is a HID device (HidD_GetAttributes) and gives
+// its report lengths (HidP_GetCaps).
+//
+// hid.dll is loaded at run time from the system folder, once per process; when it or one
+// of the five functions used is missing, it is released again and no device is ever found
+// or opened.
+//
+// Reads and writes are overlapped and wait until their deadline at most; an operation
+// still pending then is cancelled (CancelIoEx) and reaped (GetOverlappedResult, waiting),
+// so no buffer is left to a transfer that might still complete. A report that arrived in
+// the meantime is still taken.
+//
+// A stand-in for tests: when NUBREL_WIN_DEVICE_PIPE names a named pipe, discovery lists
+// that pipe alone, as a device with the hardware ID HID\VID_0AED&PID_0011, and opening it
+// takes the converter's report lengths (64-byte payloads) instead of asking hid.dll.
+// Everything else, CreateFileW, WriteFile and ReadFile included, runs as for a device.
+#include <windows.h>
+#include <setupapi.h>
+
+// Types of the HID functions; the functions themselves come from hid.dll at run time.
+#include <hidsdi.h>
+#include <hidpi.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <cwchar>
+#include <optional>
+#include <vector>
+
+#include "link/HardwareId.h"
+#include "link/HidDeviceNative.h"
+
+namespace {
+
+using hidnative::Clock;
+
+constexpr const wchar_t* kStandInVariable = L"NUBREL_WIN_DEVICE_PIPE";
+constexpr char16_t kStandInHardwareIds[] = u"HID\\VID_0AED&PID_0011\0";
+constexpr int kStandInReportLength = 65;  // report ID and 64 bytes, both ways
+// How long opening the stand-in waits for its server to listen again after a close.
+constexpr DWORD kStandInBusyWaitMs = 200;
+// SetupAPI answers are small; anything larger is not believed.
+constexpr DWORD kMaxPropertyBytes = 64 * 1024;
+// "A device which does not exist was specified" (winerror.h of mingw-w64 lacks the name).
+constexpr DWORD kErrorNoSuchDevice = 433;
+
+class HidLibrary {
+public:
+    HidLibrary()
+    {
+        wchar_t folder[MAX_PATH];
+        const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return;
+        const std::wstring path = std::wstring(folder, length) + L"\\hid.dll";
+        m_module = ::LoadLibraryW(path.c_str());
+        if (m_module == nullptr)
+            return;
+        if (!Resolve(getHidGuid, "HidD_GetHidGuid") || !Resolve(getAttributes, "HidD_GetAttributes") ||
+            !Resolve(getPreparsedData, "HidD_GetPreparsedData") ||
+            !Resolve(freePreparsedData, "HidD_FreePreparsedData") || !Resolve(getCaps, "HidP_GetCaps")) {
+            ::FreeLibrary(m_module);
+            m_module = nullptr;
+        }
+    }
+    ~HidLibrary()
+    {
+        if (m_module != nullptr)
+            ::FreeLibrary(m_module);
+    }
+    HidLibrary(const HidLibrary&) = delete;
+    HidLibrary& operator=(const HidLibrary&) = delete;
+
+    bool Loaded() const { return m_module != nullptr; }
+
+    decltype(&HidD_GetHidGuid) getHidGuid = nullptr;
+    decltype(&HidD_GetAttributes) getAttributes = nullptr;
+    decltype(&HidD_GetPreparsedData) getPreparsedData = nullptr;
+    decltype(&HidD_FreePreparsedData) freePreparsedData = nullptr;
+    decltype(&HidP_GetCaps) getCaps = nullptr;
+
+private:
+    template <typename F>
+    bool Resolve(F& function, const char* name)
+    {
+        function = std::bit_cast<F>(::GetProcAddress(m_module, name));
+        return function != nullptr;
+    }
+
+    HMODULE m_module = nullptr;
+};
+
+const HidLibrary& Hid()
+{
+    static const HidLibrary library;
+    return library;
+}
+
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                              nullptr);
+    return text;
+}
+
+// The stand-in's pipe name, when the environment names one.
+std::optional<std::wstring> StandInPipe()
+{
+    wchar_t value[512];
+    const DWORD length = ::GetEnvironmentVariableW(kStandInVariable, value, static_cast<DWORD>(std::size(value)));
+    if (length == 0 || length >= std::size(value))
+        return std::nullopt;
+    return std::wstring(value, length);
+}
+
+bool IsStandIn(const std::wstring& path)
+{
+    const std::optional<std::wstring> pipe = StandInPipe();
+    return pipe && ::CompareStringOrdinal(pipe->c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Whether a pipe of that name exists: listening, or busy with its clients.
+bool PipeExists(const std::wstring& name)
+{
+    return ::WaitNamedPipeW(name.c_str(), 1) || ::GetLastError() == ERROR_SEM_TIMEOUT;
+}
+
+// A SetupAPI answer of unknown size: the first call gives the size, the second fills it.
+template <typename Call>
+bool QuerySized(std::vector<BYTE>& buffer, Call call)
+{
+    DWORD size = 0;
+    if (call(nullptr, 0, &size) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0 ||
+        size > kMaxPropertyBytes)
+        return false;
+    buffer.assign(size, 0);
+    return call(buffer.data(), size, &size);
+}
+
+int FindBySetupApi(int vendorId, int productId, std::string& path)
+{
+    const HidLibrary& hid = Hid();
+    if (!hid.Loaded())
+        return 0;
+    GUID hidClass;
+    hid.getHidGuid(&hidClass);
+    const HDEVINFO set = ::SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
+    if (set == INVALID_HANDLE_VALUE)
+        return 0;
+
+    int found = 0;
+    std::vector<BYTE> detailBuffer;
+    std::vector<BYTE> idBuffer;
+    for (DWORD i = 0; found == 0; ++i) {
+        SP_DEVICE_INTERFACE_DATA interfaceData{};
+        interfaceData.cbSize = sizeof interfaceData;
+        if (!::SetupDiEnumDeviceInterfaces(set, nullptr, &hidClass, i, &interfaceData))
+            break;
+        // The interface's path and its own device (rather than the device at the same
+        // index of another enumeration, which need not be the same one).
+        SP_DEVINFO_DATA device{};
+        device.cbSize = sizeof device;
+        const bool detailed = QuerySized(detailBuffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+            auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(data);
+            if (detail != nullptr)
+                detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+            return ::SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, detail, size, needed, &device) != FALSE;
+        });
+        if (!detailed)
+            continue;
+        DWORD type = 0;
+        const bool hasIds = QuerySized(idBuffer, [&](BYTE* data, DWORD size, DWORD* needed) {
+            return ::SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_HARDWAREID, &type, data, size, needed) !=
+                   FALSE;
+        });
+        if (!hasIds || (type != REG_MULTI_SZ && type != REG_SZ))
+            continue;
+        const std::u16string_view ids(reinterpret_cast<const char16_t*>(idBuffer.data()),
+                                      idBuffer.size() / sizeof(char16_t));
+        if (!HardwareIdMatches(ids, vendorId, productId))
+            continue;
+        const auto* detail = reinterpret_cast<const SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(detailBuffer.data());
+        const std::size_t maxChars =
+            (detailBuffer.size() - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
+        path = Narrow(std::wstring(detail->DevicePath, ::wcsnlen(detail->DevicePath, maxChars)));
+        found = 1;
+    }
+    ::SetupDiDestroyDeviceInfoList(set);
+    return found;
+}
+
+// Windows errors as the errno values LinkStatus carries.
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_PIPE_BUSY: return EBUSY;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_TIMEOUT: return ETIMEDOUT;
+    default: return EIO;
+    }
+}
+
+bool IsGone(DWORD error)
+{
+    switch (error) {
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEV_NOT_EXIST:
+    case kErrorNoSuchDevice:
+    case ERROR_GEN_FAILURE:
+    case ERROR_OPERATION_ABORTED:  // cancelled by the system, not by us: the device went away
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_NO_DATA:
+    case ERROR_INVALID_HANDLE: return true;
+    default: return false;
+    }
+}
+
+hidnative::Io ErrorIo(DWORD error)
+{
+    if (error == ERROR_TIMEOUT)
+        return {{LinkError::TimedOut, ETIMEDOUT}, 0};
+    if (IsGone(error))
+        return {{LinkError::Gone, ENODEV}, 0};
+    return {{LinkError::IoError, ErrnoOf(error)}, 0};
+}
+
+DWORD MillisecondsUntil(Clock::time_point deadline)
+{
+    const auto now = Clock::now();
+    if (deadline <= now)
+        return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return static_cast<DWORD>(std::min<long long>(ms, 24 * 3600 * 1000));
+}
+
+struct Transfer {
+    DWORD error = ERROR_SUCCESS;
+    DWORD count = 0;
+};
+
+// Starts one overlapped ReadFile or WriteFile and waits for it until the deadline. One
+// still pending then is cancelled and reaped: when this returns, the operation is over and
+// its buffer free. Gives ERROR_TIMEOUT when the deadline ended it.
+template <typename Start>
+Transfer RunOverlapped(HANDLE handle, HANDLE event, Clock::time_point deadline, Start start)
+{
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event;
+    ::ResetEvent(event);
+    if (!start(&overlapped)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_IO_PENDING)
+            return {error, 0};
+    }
+    const bool done = ::WaitForSingleObject(event, MillisecondsUntil(deadline)) == WAIT_OBJECT_0;
+    if (!done)
+        ::CancelIoEx(handle, &overlapped);
+    DWORD count = 0;
+    if (::GetOverlappedResult(handle, &overlapped, &count, TRUE))
+        return {ERROR_SUCCESS, count};  // also when it completed just as it was cancelled
+    const DWORD error = ::GetLastError();
+    return {!done && error == ERROR_OPERATION_ABORTED ? static_cast<DWORD>(ERROR_TIMEOUT) : error, 0};
+}
+
+LinkStatus OpenError(DWORD error)
+{
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_PIPE_BUSY: return {LinkError::InUse, EBUSY};
+    case ERROR_ACCESS_DENIED: return {LinkError::NoPermission, EACCES};
+    default: return {LinkError::OpenFailed, ErrnoOf(error)};
+    }
+}
+
+HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD share, bool standIn)
+{
+    const auto open = [&] {
+        return ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    };
+    HANDLE handle = open();
+    // A stand-in pipe whose server has not yet listened again after a close is busy for a
+    // moment; a real device never is.
+    if (handle == INVALID_HANDLE_VALUE && standIn && ::GetLastError() == ERROR_PIPE_BUSY) {
+        if (::WaitNamedPipeW(path.c_str(), kStandInBusyWaitMs))
+            handle = open();
+        else
+            ::SetLastError(ERROR_PIPE_BUSY);
+    }
+    return handle;
+}
+
+// The report lengths (report ID included) of an open HID device.
+LinkStatus DeviceReportLengths(HANDLE handle, int& input, int& output)
+{
+    const HidLibrary& hid = Hid();
+    if (!hid.Loaded())
+        return {LinkError::OpenFailed, ENOENT};
+    HIDD_ATTRIBUTES attributes{};
+    attributes.Size = sizeof attributes;
+    if (!hid.getAttributes(handle, &attributes))
+        return {LinkError::NotADevice, ENODEV};
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    if (!hid.getPreparsedData(handle, &preparsed))
+        return {LinkError::NotADevice, ENODEV};
+    HIDP_CAPS caps{};
+    const NTSTATUS status = hid.getCaps(preparsed, &caps);
+    hid.freePreparsedData(preparsed);
+    if (status != HIDP_STATUS_SUCCESS)
+        return {LinkError::NotADevice, ENODEV};
+    input = caps.InputReportByteLength;
+    output = caps.OutputReportByteLength;
+    return {};
+}
+
+}  // namespace
+
+struct CHidDevice::Native {
+    HANDLE write = INVALID_HANDLE_VALUE;
+    HANDLE read = INVALID_HANDLE_VALUE;
+    HANDLE writeEvent = nullptr;
+    HANDLE readEvent = nullptr;
+    std::vector<std::uint8_t> inputReport;  // report ID and payload, as ReadFile gives them
+
+    ~Native()
+    {
+        for (HANDLE handle : {write, read})
+            if (handle != INVALID_HANDLE_VALUE)
+                ::CloseHandle(handle);
+        for (HANDLE event : {writeEvent, readEvent})
+            if (event != nullptr)
+                ::CloseHandle(event);
+    }
+};
+
+void CHidDevice::NativeDeleter::operator()(Native* native) const { delete native; }
+
+namespace hidnative {
+
+int Find(int vendorId, int productId, std::string& path)
+{
+    if (const std::optional<std::wstring> pipe = StandInPipe()) {
+        const std::u16string_view ids(kStandInHardwareIds, std::size(kStandInHardwareIds) - 1);
+        if (!PipeExists(*pipe) || !HardwareIdMatches(ids, vendorId, productId))
+            return 0;
+        path = Narrow(*pipe);
+        return 1;
+    }
+    return FindBySetupApi(vendorId, productId, path);
+}
+
+LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths)
+{
+    const std::wstring widePath = Widen(path);
+    const bool standIn = IsStandIn(widePath);
+    native.reset(new CHidDevice::Native);
+    native->write = OpenHandle(widePath, GENERIC_WRITE, FILE_SHARE_READ, standIn);
+    if (native->write == INVALID_HANDLE_VALUE)
+        return OpenError(::GetLastError());
+    native->read = OpenHandle(widePath, GENERIC_READ, FILE_SHARE_WRITE, standIn);
+    if (native->read == INVALID_HANDLE_VALUE)
+        return OpenError(::GetLastError());
+
+    int input = kStandInReportLength;
+    int output = kStandInReportLength;
+    if (!standIn) {
+        const LinkStatus status = DeviceReportLengths(native->read, input, output);
+        if (!status)
+            return status;
+    }
+    if (input - 1 > CHidDevice::kMaxReportLength || output - 1 > CHidDevice::kMaxReportLength)
+        return {LinkError::NotADevice, EMSGSIZE};
+
+    native->writeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    native->readEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (native->writeEvent == nullptr || native->readEvent == nullptr)
+        return {LinkError::OpenFailed, ErrnoOf(::GetLastError())};
+    native->inputReport.assign(static_cast<std::size_t>(std::max(input, 1)), 0);
+    lengths.input = std::max(input - 1, 0);
+    lengths.output = std::max(output - 1, 0);
+    return {};
+}
+
+Io Write(CHidDevice::Native& native, const std::uint8_t* report, std::size_t size, Clock::time_point deadline)
+{
+    const Transfer transfer = RunOverlapped(native.write, native.writeEvent, deadline, [&](OVERLAPPED* overlapped) {
+        return ::WriteFile(native.write, report, static_cast<DWORD>(size), nullptr, overlapped) != FALSE;
+    });
+    if (transfer.error != ERROR_SUCCESS)
+        return ErrorIo(transfer.error);
+    if (transfer.count != size)
+        return {{LinkError::IoError, EMSGSIZE}, 0};  // a report goes out whole or not at all
+    return {{}, size};
+}
+
+Io Read(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, Clock::time_point deadline)
+{
+    std::vector<std::uint8_t>& report = native.inputReport;
+    const Transfer transfer = RunOverlapped(native.read, native.readEvent, deadline, [&](OVERLAPPED* overlapped) {
+        return ::ReadFile(native.read, report.data(), static_cast<DWORD>(report.size()), nullptr, overlapped) !=
+               FALSE;
+    });
+    if (transfer.error != ERROR_SUCCESS)
+        return ErrorIo(transfer.error);
+    if (transfer.count == 0)
+        return {{LinkError::Gone, ENODEV}, 0};
+    // Byte 0 is the report ID; the payload follows.
+    const std::size_t payload = std::min<std::size_t>(transfer.count - 1, capacity);
+    std::memcpy(buffer, report.data() + 1, payload);
+    return {{}, payload};
+}
+
+}  // namespace hidnative
