@@ -1,8 +1,11 @@
 // Helpers for the link tests and benchmarks: a temporary folder, hidraw entries written by
 // hand into a fake sysfs tree, the environment seam that points the link at it, and a
-// scripted peer that serves a pseudo-terminal device node with canned replies.
+// scripted peer that serves a pseudo-terminal device node with canned replies. On Windows
+// the scripted peer serves a named pipe instead (ScriptedPeerWin.h), and the sysfs helpers
+// are not there.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -10,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -25,64 +29,25 @@
 #include <thread>
 #include <vector>
 
+#include "support/EnvVar.h"
+#include "support/TempDir.h"
+
 namespace linktest {
 
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        char name[] = "/tmp/nubrel-link-test.XXXXXX";
-        if (::mkdtemp(name) == nullptr)
-            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-        m_path = name;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+// A fresh temporary folder, removed with everything in it at the end.
+using TempDir = testsupport::TempDir;
 
 // Points NUBREL_SYSFS and NUBREL_DEVDIR at other folders for the life of the object.
 class EnvOverride {
 public:
     EnvOverride(const std::string& sysfs, const std::string& dev)
+        : m_sysfs("NUBREL_SYSFS", sysfs), m_dev("NUBREL_DEVDIR", dev)
     {
-        Save("NUBREL_SYSFS", m_sysfs);
-        Save("NUBREL_DEVDIR", m_dev);
-        ::setenv("NUBREL_SYSFS", sysfs.c_str(), 1);
-        ::setenv("NUBREL_DEVDIR", dev.c_str(), 1);
     }
-    ~EnvOverride()
-    {
-        Restore("NUBREL_SYSFS", m_sysfs);
-        Restore("NUBREL_DEVDIR", m_dev);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
 
 private:
-    static void Save(const char* name, std::optional<std::string>& saved)
-    {
-        if (const char* value = std::getenv(name))
-            saved = value;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& saved)
-    {
-        if (saved)
-            ::setenv(name, saved->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    std::optional<std::string> m_sysfs;
-    std::optional<std::string> m_dev;
+    testsupport::EnvVar m_sysfs;
+    testsupport::EnvVar m_dev;
 };
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -121,6 +86,8 @@ inline std::string HidId(unsigned vendor, unsigned product)
     std::snprintf(text, sizeof text, "0003:%08X:%08X", vendor, product);
     return text;
 }
+
+#ifndef _WIN32
 
 // A pseudo-terminal pair in raw mode with VMIN = vmin: the slave stands for a hidraw node
 // (a character device), the master for the device's side of it.
@@ -345,4 +312,10 @@ private:
     std::vector<std::vector<std::uint8_t>> m_requests;
 };
 
+#endif  // !_WIN32
+
 }  // namespace linktest
+
+#ifdef _WIN32
+#include "link/ScriptedPeerWin.h"
+#endif

@@ -9,14 +9,13 @@
 #include <mutex>
 #include <thread>
 
-#include "emu/EmulatorHost.h"
+#include "link/EmulatedLink.h"
 #include "link/HidDevice.h"
 #include "link/LinkTestSupport.h"
 #include "link/Protocol.h"
 
 namespace {
 
-using linktest::EnvOverride;
 using linktest::TempDir;
 
 // Generous bound for operations that must end; far above the reply time-out.
@@ -51,8 +50,8 @@ protected:
     }
 
     TempDir m_temp;
-    CEmulatorHost m_host{m_temp.Path() + "/emu"};
-    EnvOverride m_env{m_host.SysfsRoot(), m_host.DevRoot()};
+    linktest::EmulatedLink m_link{m_temp.Path() + "/emu"};
+    linktest::EmulatorHost& m_host = m_link.Host();
     CHidDevice m_device;
     ExchangeBuffer m_buffer{};
     CConverterProtocol m_protocol{m_device, m_buffer};

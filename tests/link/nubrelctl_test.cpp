@@ -1,8 +1,6 @@
 // The nubrelctl device commands, run as a user runs them, against an emulated converter.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -12,13 +10,15 @@
 #include <iterator>
 #include <sstream>
 
-#include "emu/EmulatorHost.h"
+#include "link/EmulatedLink.h"
 #include "link/HidDevice.h"
 #include "link/LinkTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/EnvVar.h"
 
 namespace {
 
-using linktest::EnvOverride;
+using linktest::EmulatorHost;
 using linktest::TempDir;
 
 struct RunResult {
@@ -35,6 +35,16 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
+// A program's text output with its line ends as "\n" (Windows writes "\r\n").
+std::string ReadText(const std::string& path)
+{
+    std::string text = ReadAll(path);
+    std::string::size_type at = 0;
+    while ((at = text.find("\r\n", at)) != std::string::npos)
+        text.erase(at, 1);
+    return text;
+}
+
 ConfigImage ImageOf(const std::string& text)
 {
     ConfigImage image;
@@ -44,25 +54,24 @@ ConfigImage ImageOf(const std::string& text)
 
 class LinkNubrelctlTest : public ::testing::Test {
 protected:
-    // Runs nubrelctl with the arguments (FILE names relative to the temporary folder).
-    RunResult Nubrelctl(const std::vector<std::string>& args)
+    // Runs nubrelctl with the arguments in the temporary folder (FILE names relative to it).
+    RunResult Nubrelctl(const std::vector<std::string>& args, const std::string& name = "nubrelctl")
     {
-        std::string command = std::string("'") + NUBRELCTL_BINARY + "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
-        return RunShell(command);
+        testsupport::ChildProcess process = Start(args, name);
+        return Finish(process, name);
     }
-    // Runs a shell command line in the temporary folder.
-    RunResult RunShell(const std::string& line)
+    // Starts nubrelctl; its output goes to NAME.out and NAME.err in the temporary folder.
+    testsupport::ChildProcess Start(const std::vector<std::string>& args, const std::string& name)
     {
-        const std::string out = m_temp.Path() + "/stdout";
-        const std::string err = m_temp.Path() + "/stderr";
-        const std::string command = "cd '" + m_temp.Path() + "' && { " + line + "; } >'" + out + "' 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
+        return testsupport::ChildProcess(NUBRELCTL_BINARY, args, m_temp.Path(), m_temp.Path() + "/" + name + ".out",
+                                         m_temp.Path() + "/" + name + ".err");
+    }
+    RunResult Finish(testsupport::ChildProcess& process, const std::string& name)
+    {
         RunResult run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
+        run.status = process.Wait();
+        run.out = ReadText(m_temp.Path() + "/" + name + ".out");
+        run.err = ReadText(m_temp.Path() + "/" + name + ".err");
         return run;
     }
     void WriteImageFile(const std::string& name, const std::string& bytes)
@@ -77,12 +86,10 @@ protected:
 
     // A short reply bound, so that a silent converter costs little; the emulator's replies
     // still come far within it.
-    void SetUp() override { ::setenv("NUBREL_REPLY_TIMEOUT_MS", "300", 1); }
-    void TearDown() override { ::unsetenv("NUBREL_REPLY_TIMEOUT_MS"); }
-
+    testsupport::EnvVar m_bound{"NUBREL_REPLY_TIMEOUT_MS", "300"};
     TempDir m_temp;
-    CEmulatorHost m_host{m_temp.Path() + "/emu"};
-    EnvOverride m_env{m_host.SysfsRoot(), m_host.DevRoot()};
+    linktest::EmulatedLink m_link{m_temp.Path() + "/emu"};
+    EmulatorHost& m_host = m_link.Host();
 };
 
 TEST_F(LinkNubrelctlTest, InfoShowsTheVersionAndTheRecordByName)
@@ -150,27 +157,27 @@ TEST_F(LinkNubrelctlTest, ImageRoundTripThroughFiles)
 struct FailureCase {
     const char* name;
     std::vector<std::string> args;
-    void (*setup)(CEmulatorHost&);
+    void (*setup)(EmulatorHost&);
     int status;
 };
 
 const FailureCase kFailureCases[] = {
-    {"NotAcknowledged", {"write-image", "good.bin"}, [](CEmulatorHost& h) { h.Nack(); }, 3},
-    {"ReadBackDiffers", {"write-image", "good.bin"}, [](CEmulatorHost& h) { h.Corrupt(); }, 3},
-    {"NoReply", {"info"}, [](CEmulatorHost& h) { h.Silent(); }, 2},
-    {"NoConverterForInfo", {"info"}, [](CEmulatorHost& h) { h.Unplug(); }, 1},
-    {"NoConverterForReadImage", {"read-image", "out.bin"}, [](CEmulatorHost& h) { h.Unplug(); }, 1},
-    {"NoConverterForWriteImage", {"write-image", "good.bin"}, [](CEmulatorHost& h) { h.Unplug(); }, 1},
+    {"NotAcknowledged", {"write-image", "good.bin"}, [](EmulatorHost& h) { h.Nack(); }, 3},
+    {"ReadBackDiffers", {"write-image", "good.bin"}, [](EmulatorHost& h) { h.Corrupt(); }, 3},
+    {"NoReply", {"info"}, [](EmulatorHost& h) { h.Silent(); }, 2},
+    {"NoConverterForInfo", {"info"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
+    {"NoConverterForReadImage", {"read-image", "out.bin"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
+    {"NoConverterForWriteImage", {"write-image", "good.bin"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
     // Bad input files are refused before the converter is touched: a silent converter
     // would otherwise turn them into a failed transfer.
-    {"ShortFile", {"write-image", "short.bin"}, [](CEmulatorHost& h) { h.Silent(); }, 64},
-    {"LongFile", {"write-image", "long.bin"}, [](CEmulatorHost& h) { h.Silent(); }, 64},
-    {"MissingFile", {"write-image", "missing.bin"}, [](CEmulatorHost& h) { h.Silent(); }, 64},
-    {"FolderAsFile", {"write-image", "."}, [](CEmulatorHost& h) { h.Silent(); }, 64},
-    {"NoCommand", {}, [](CEmulatorHost&) {}, 64},
-    {"UnknownCommand", {"dump"}, [](CEmulatorHost&) {}, 64},
-    {"MissingFileArgument", {"read-image"}, [](CEmulatorHost&) {}, 64},
-    {"ExtraArgument", {"info", "now"}, [](CEmulatorHost&) {}, 64},
+    {"ShortFile", {"write-image", "short.bin"}, [](EmulatorHost& h) { h.Silent(); }, 64},
+    {"LongFile", {"write-image", "long.bin"}, [](EmulatorHost& h) { h.Silent(); }, 64},
+    {"MissingFile", {"write-image", "missing.bin"}, [](EmulatorHost& h) { h.Silent(); }, 64},
+    {"FolderAsFile", {"write-image", "."}, [](EmulatorHost& h) { h.Silent(); }, 64},
+    {"NoCommand", {}, [](EmulatorHost&) {}, 64},
+    {"UnknownCommand", {"dump"}, [](EmulatorHost&) {}, 64},
+    {"MissingFileArgument", {"read-image"}, [](EmulatorHost&) {}, 64},
+    {"ExtraArgument", {"info", "now"}, [](EmulatorHost&) {}, 64},
 };
 
 class LinkNubrelctlFailureTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -223,13 +230,13 @@ TEST_F(LinkNubrelctlTest, TwoAtOnceEachGetsTheWholeImageOrInUseNeverATornOne)
         image[i] = static_cast<std::uint8_t>(i * 7 + 3);
     m_host.SetImage(image);
     for (int round = 0; round < 5; ++round) {
-        const RunResult run = RunShell("'" + std::string(NUBRELCTL_BINARY) + "' read-image a.bin & a=$!; '" +
-                                       NUBRELCTL_BINARY + "' read-image b.bin; b=$?; wait $a; echo $? $b");
-        int statusA = -1, statusB = -1;
-        std::istringstream(run.out) >> statusA >> statusB;
-        for (const auto& [status, file] : {std::pair{statusA, "a.bin"}, std::pair{statusB, "b.bin"}}) {
-            EXPECT_TRUE(status == 0 || status == 4) << status << " " << run.err;
-            if (status == 0) {
+        testsupport::ChildProcess a = Start({"read-image", "a.bin"}, "a");
+        testsupport::ChildProcess b = Start({"read-image", "b.bin"}, "b");
+        const RunResult runA = Finish(a, "a");
+        const RunResult runB = Finish(b, "b");
+        for (const auto& [run, file] : {std::pair{runA, "a.bin"}, std::pair{runB, "b.bin"}}) {
+            EXPECT_TRUE(run.status == 0 || run.status == 4) << run.status << " " << run.err;
+            if (run.status == 0) {
                 EXPECT_EQ(ImageOf(ReadAll(m_temp.Path() + "/" + file)), image);
             }
         }
@@ -254,15 +261,23 @@ std::vector<MatrixCase> MatrixCases()
 {
     std::vector<MatrixCase> cases;
     for (bool write : {false, true})
-        for (Fault fault : {Fault::Unplug, Fault::Silent, Fault::Late})
-            for (int i = 0; i < (write ? 32 : 16); ++i)
+        for (Fault fault : {Fault::Unplug, Fault::Silent, Fault::Late}) {
+            const int exchanges = write ? 32 : 16;
+#ifdef _WIN32
+            // Under Windows (Wine) each program start costs most of a second: the first,
+            // a middle and the last exchange; the shared policy meets every exchange on Linux.
+            for (int i : {0, exchanges / 2, exchanges - 1})
+#else
+            for (int i = 0; i < exchanges; ++i)
+#endif
                 cases.push_back({write, i, fault});
+        }
     return cases;
 }
 
 class LinkNubrelctlFaultTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<MatrixCase> {
 protected:
-    void SetUp() override { ::setenv("NUBREL_REPLY_TIMEOUT_MS", "200", 1); }
+    testsupport::EnvVar m_faultBound{"NUBREL_REPLY_TIMEOUT_MS", "200"};
 };
 
 TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
