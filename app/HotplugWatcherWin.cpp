@@ -16,3 +16,5 @@ void HotplugWatcher::WatchNode(const std::string& node) { m_node = node; }
 void HotplugWatcher::Rewatch() {}
 
 void HotplugWatcher::OnReadable() {}
+
+bool HotplugWatcher::TakeRemoved(const std::string& /*name*/) { return false; }
