@@ -41,8 +41,9 @@ struct SupervisorTiming {
     // maxRetryDelayMs while it keeps failing.
     int retryDelayMs = kRetryDelayMs;
     int maxRetryDelayMs = kMaxRetryDelayMs;
-    // A tick runs at least this often, for what notifications may miss.
-    int safetyCheckMs = 1000;
+    // A tick runs at least this often, for what notifications may miss (a folder that could
+    // not be watched, a lost notification). Slow: each wakeup of an idle program costs power.
+    int safetyCheckMs = 5000;
     // A sequence that takes longer than this shows the busy cursor and says so on the
     // status line; a quick one does not flicker.
     int busyNoticeMs = 150;

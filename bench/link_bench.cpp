@@ -6,9 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "emu/EmulatorHost.h"
-#include "link/HidDevice.h"
+#include "link/ConverterSession.h"
 #include "link/LinkTestSupport.h"
-#include "link/Protocol.h"
 
 namespace {
 
@@ -19,15 +18,9 @@ struct Attached {
     linktest::TempDir temp;
     CEmulatorHost host{temp.Path() + "/emu"};
     linktest::EnvOverride env{host.SysfsRoot(), host.DevRoot()};
-    CHidDevice device;
-    ExchangeBuffer buffer{};
-    CConverterProtocol protocol{device, buffer};
+    ConverterSession session;
 
-    bool Open()
-    {
-        std::string path;
-        return device.FindDevice(0x0AED, 0x0011, path) == 1 && device.Open(path);
-    }
+    bool Open() { return static_cast<bool>(session.OpenFirst()); }
 };
 
 void SetFloor(benchmark::State& state, int exchanges)
@@ -46,7 +39,7 @@ void BM_Transact(benchmark::State& state)
     const std::uint8_t request[1] = {kCmdVersion};
     std::uint8_t reply[64];
     for (auto _ : state) {
-        if (!a.device.Transact(request, 1, reply)) {
+        if (!a.session.Device().Transact(request, 1, reply)) {
             state.SkipWithError("exchange failed");
             break;
         }
@@ -63,15 +56,13 @@ void BM_AttachRead(benchmark::State& state)
         state.SkipWithError("cannot open the emulated converter");
         return;
     }
-    ConfigImage image;
+    ConverterSnapshot snapshot;
     for (auto _ : state) {
-        const bool ok = a.protocol.ReadVersion().has_value() && a.protocol.ReadSettings().has_value() &&
-                        a.protocol.ReadImage(image);
-        if (!ok) {
+        if (!a.session.ReadAll(snapshot)) {
             state.SkipWithError("attach read failed");
             break;
         }
-        benchmark::DoNotOptimize(image);
+        benchmark::DoNotOptimize(snapshot);
     }
     SetFloor(state, 18);
 }
@@ -87,7 +78,7 @@ void BM_ImageWriteVerified(benchmark::State& state)
     ConfigImage image = a.host.Image();
     for (auto _ : state) {
         image[static_cast<std::size_t>(state.iterations()) % kImageSize] ^= 0x01;
-        if (a.protocol.WriteImage(image) != WriteOutcome::Succeeded) {
+        if (!a.session.WriteImage(image)) {
             state.SkipWithError("image write failed");
             break;
         }

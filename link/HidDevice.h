@@ -49,9 +49,11 @@ public:
     // Writes a request and reads exactly one input report as its reply. On true the first
     // 64 payload bytes are in reply (when given); on false reply is untouched. A failed
     // exchange leaves a reply possibly still on its way; before returning, the line is
-    // drained until it has been quiet for the reply bound, so that the late reply is never
-    // taken for the reply to a later request. When that cannot be done (the device went
-    // away, or it keeps sending), the device is closed.
+    // drained until it has been quiet for the reply bound, still holding the device lock, so
+    // that a reply up to a bound late is never taken for the reply to a later request, by
+    // this program or the next. (Input already waiting is also dropped before each request.)
+    // When that cannot be done (the device went away, or it keeps sending), the device is
+    // closed.
     bool Transact(const std::uint8_t* request, int length, std::uint8_t* reply);
 
     // Why the last Open, WriteReport or Transact failed.

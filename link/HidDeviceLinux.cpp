@@ -95,10 +95,11 @@ bool ReadSysfsFile(const std::string& path, std::vector<std::uint8_t>& data, int
         if (n < 0) {
             error = errno;
             ok = false;
-        } else if (n == 0) {
-            break;
         } else {
             got += static_cast<std::size_t>(n);
+            // A regular file gives what it has in one read; a short read is its end.
+            if (n == 0 || got < data.size())
+                break;
         }
     }
     ::close(fd);

@@ -16,8 +16,11 @@ namespace {
 enum class Fault { Unplug, Silent, Late };
 
 // The reply bound: far above the emulator's reply time even on a loaded machine, short
-// enough that a hundred silent or late exchanges cost well under a minute.
-constexpr int kBoundMs = 200;
+// enough that a hundred silent or late exchanges cost about a minute.
+constexpr int kBoundMs = 300;
+// Half a bound after the bound: late enough that a program the scheduler wakes late at the
+// end of its wait still finds the reply missing, and well inside the bound of quiet the
+// link waits for after a failed exchange.
 constexpr int kLateMs = kBoundMs * 3 / 2;
 
 CNubrelDlg::Timing Quick()

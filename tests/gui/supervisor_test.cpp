@@ -380,8 +380,11 @@ void SupervisorTest::openFailureNamesOnlyAPermissionProblem()
 void SupervisorTest::pollGoesOnInsideAMessageBox()
 {
     // An edit without a converter opens the "Warning" box. The converter is plugged in while
-    // the box is open, and the poll, running inside the box's loop, attaches it there.
-    CNubrelDlg dlg;
+    // the box is open, and the poll, running inside the box's loop, attaches it there. (The
+    // converter appears under folders nobody watched yet: the safety check finds it.)
+    CNubrelDlg::Timing timing = Quick();
+    timing.safetyCheckMs = 100;
+    CNubrelDlg dlg(nullptr, timing);
     dlg.show();
     std::unique_ptr<EmulatedConverter> converter;
     QString caption;

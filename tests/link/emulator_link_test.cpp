@@ -104,7 +104,7 @@ TEST_F(LinkEmulatorTest, ALateReplyIsNeverTakenForTheReplyToALaterRequest)
     // The version reply comes after the bound: the exchange fails, and the link gets back in
     // step before it returns, so the next requests get their own replies.
     m_device.SetReplyTimeoutMs(kBoundMs);
-    m_host.Late(kBoundMs + kBoundMs / 2);
+    m_host.Late(kBoundMs * 3 / 2);  // after the bound, within the quiet the link waits for
     EXPECT_EQ(MustEnd([this] { return m_protocol.ReadVersion(); }), std::nullopt);
     EXPECT_EQ(m_device.LastStatus().error, LinkError::TimedOut);
     EXPECT_TRUE(m_device.IsOpen());

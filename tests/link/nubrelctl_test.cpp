@@ -275,9 +275,15 @@ std::vector<MatrixCase> MatrixCases()
     return cases;
 }
 
+// A late reply comes half a bound after the bound: late enough that a program the scheduler
+// wakes late at the end of its wait still finds it missing, and well inside the bound of
+// quiet the link waits for after a failed exchange.
+constexpr int kBoundMs = 300;
+constexpr int kLateMs = kBoundMs * 3 / 2;
+
 class LinkNubrelctlFaultTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<MatrixCase> {
 protected:
-    testsupport::EnvVar m_faultBound{"NUBREL_REPLY_TIMEOUT_MS", "200"};
+    testsupport::EnvVar m_faultBound{"NUBREL_REPLY_TIMEOUT_MS", std::to_string(kBoundMs)};
 };
 
 TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
@@ -302,7 +308,7 @@ TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
         if (count++ != c.index)
             return;
         if (c.fault == Fault::Late) {
-            converter.ArmLate(300);
+            converter.ArmLate(kLateMs);
             return;
         }
         converter.SetSilent(true);
