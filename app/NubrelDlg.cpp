@@ -45,6 +45,7 @@ namespace {
 const char* const kTabTexts[] = {"機能設定", "キー設定1", "キー設定2", "親指シフト無し", "親指シフト左", "親指シフト右"};
 constexpr int kPageCount = 6;
 constexpr int kAltKeyButton = 1080;
+constexpr int kUnwatchedCheckMs = 1000;
 
 // Tabs as tall as a native tab control's, so that the tab row ends above the pages, which
 // lie 32 pixels below the dialog's top edge.
@@ -128,7 +129,10 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     // their permissions, and at least every safetyCheckMs for what notifications may miss. A
     // tick can open a message box; ticks keep running inside its loop (see RequestTick).
     connect(&m_watcher, &HotplugWatcher::Changed, this, &CNubrelDlg::RequestTick);
-    m_safetyTimer.setInterval(m_timing.safetyCheckMs);
+    // Without notifications (no inotify; Windows for now) the check alone finds converters,
+    // so it runs every second.
+    m_safetyTimer.setInterval(m_watcher.IsActive() ? m_timing.safetyCheckMs
+                                                   : std::min(m_timing.safetyCheckMs, kUnwatchedCheckMs));
     connect(&m_safetyTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
     m_safetyTimer.start();
     m_retryTimer.setSingleShot(true);
