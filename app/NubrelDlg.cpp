@@ -143,10 +143,8 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
         setCursor(Qt::BusyCursor);
         m_statusLine.setText(m_busy == Busy::Applying ? kWritingText : kReadingText);
     });
-    for (CPageDialog* page : {static_cast<CPageDialog*>(&m_functionPage), static_cast<CPageDialog*>(&m_keyMap1Page),
-                              static_cast<CPageDialog*>(&m_keyMap2Page), static_cast<CPageDialog*>(&m_oyaMapPages[0]),
-                              static_cast<CPageDialog*>(&m_oyaMapPages[1]), static_cast<CPageDialog*>(&m_oyaMapPages[2])})
-        connect(page, &CPageDialog::Changed, this, &CNubrelDlg::RequestTick);
+    for (int i = 0; i < kPageCount; ++i)
+        connect(&Page(i), &CPageDialog::Changed, this, &CNubrelDlg::RequestTick);
     connect(&m_worker, &ConverterWorker::Attached, this, &CNubrelDlg::OnAttached);
     connect(&m_worker, &ConverterWorker::Applied, this, &CNubrelDlg::OnApplied);
     // A converter already plugged in is attached on the first tick.
