@@ -4,6 +4,7 @@
 // open is named on the status line together with the remedy.
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -172,6 +173,7 @@ private slots:
     void notificationsAloneAttachAndRemove();
     void aNodeRefusedAtFirstIsAttachedWhenItsPermissionsChange();
     void aConverterInUseIsNamedAndRetried();
+    void whileTheProgramHoldsTheConverterNubrelctlIsToldItIsInUse();
     void anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach();
     void aSlowConverterLeavesTheWindowResponsive();
     void exitDuringAnApplyWaitsForTheWrite();
@@ -484,6 +486,25 @@ void SupervisorTest::aConverterInUseIsNamedAndRetried()
     QVERIFY(WaitForAttach(dlg));
     QCOMPARE(Exchanges(converter.Host()), AttachWords());
     QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::whileTheProgramHoldsTheConverterNubrelctlIsToldItIsInUse()
+{
+    // The program holds the converter from the attach until it loses it or ends: a second
+    // program writing behind its back would leave it applying edits made over an older image.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    auto nubrelctlInfo = [] {
+        QProcess nubrelctl;
+        nubrelctl.start(QStringLiteral(NUBRELCTL_BINARY), {QStringLiteral("info")});
+        return nubrelctl.waitForFinished(30000) ? nubrelctl.exitCode() : -1;
+    };
+    {
+        CNubrelDlg dlg(nullptr, Quick());
+        QVERIFY(WaitForAttach(dlg));
+        QCOMPARE(nubrelctlInfo(), 4);
+    }
+    QCOMPARE(nubrelctlInfo(), 0);  // the program has ended and let it go
 }
 
 void SupervisorTest::anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach()
