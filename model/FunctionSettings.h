@@ -41,6 +41,12 @@ inline constexpr int kJudgementMax = 250;
 inline constexpr std::uint8_t kTypeNoTenKey = 0;    // FMT-KB202/A
 inline constexpr std::uint8_t kTypeNoExtended = 1;  // FMT-KB206
 inline constexpr std::uint8_t kTypeFull = 2;        // FMT-KB207/2071
+inline constexpr std::uint8_t kTypeCount = 3;
+// Captions of the keyboard type radio buttons, UTF-8, indexed by type.
+inline constexpr const char* kKeyboardTypeCaptions[kTypeCount] = {"テンキー無し", "拡張キー無し", "フルキーボード"};
+// The judgement time's label and the keyboard group's caption, UTF-8.
+inline constexpr const char* kJudgementTimeCaption = "同時打鍵判定";
+inline constexpr const char* kKeyboardCaption = "キーボード";
 
 // The three option bytes held by the function page, in record order.
 struct Options {

@@ -33,6 +33,7 @@
 #include "model/ConfigImage.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
+#include "model/Utf8.h"
 
 namespace {
 
@@ -52,37 +53,6 @@ void Fail(const char* format, const std::string& a = {}, const std::string& b = 
     std::fprintf(stderr, "nubrelctl: ");
     std::fprintf(stderr, format, a.c_str(), b.c_str());
     std::fputc('\n', stderr);
-}
-
-// UTF-16 to UTF-8 for the terminal; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Writes all bytes to a file and closes it, reporting the first failure on stderr.

@@ -10,6 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libtomlplusplus-dev
   xvfb xauth fonts-ipafont-gothic
   qt6-translations-l10n
   appstream desktop-file-utils man-db

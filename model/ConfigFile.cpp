@@ -1,0 +1,754 @@
+#include "model/ConfigFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+
+// toml++ is used header-only, here alone, so the model needs nothing but the standard
+// library at link time.
+#include <toml++/toml.h>
+
+#include "model/ConfigNames.h"
+#include "model/KeyTable.h"
+#include "model/Utf8.h"
+
+namespace cn = config_names;
+
+namespace {
+
+// Top-level and section names.
+constexpr std::string_view kFormatKey = "format";
+constexpr std::string_view kVersionKey = "version";
+constexpr std::string_view kConverterKey = "converter";
+constexpr std::string_view kSavedKey = "saved";
+constexpr std::string_view kBackupBeforeKey = "backup_before";
+constexpr std::string_view kBackupRestoringKey = "backup_restoring";
+constexpr std::string_view kFunctionSection = "function";
+constexpr std::string_view kKeysSection = "keys";
+constexpr std::string_view kKanaSection = "kana";
+constexpr std::string_view kRomajiSection = "romaji";
+constexpr std::string_view kOtherSlotsKey = "other";
+
+constexpr std::string_view kRightThumbName = "親指右";
+constexpr std::string_view kLeftThumbName = "親指左";
+
+constexpr std::size_t kMaxFileSize = 1 << 20;  // a configuration is about 10 KiB
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+bool NeedsEscape(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// A TOML string: basic ("...") where nothing needs escaping, literal ('...') for texts with
+// quotes or backslashes (captions such as [英数]を"半英固定"にする, the key name \), and an
+// escaped basic string for anything else.
+std::string Quote(std::string_view text)
+{
+    bool plain = true;
+    bool literalOk = true;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\')
+            plain = false;
+        if (NeedsEscape(c)) {
+            plain = false;
+            literalOk = false;
+        }
+        if (ch == '\'')
+            literalOk = false;
+    }
+    if (plain)
+        return "\"" + std::string(text) + "\"";
+    if (literalOk)
+        return "'" + std::string(text) + "'";
+    std::string out = "\"";
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (NeedsEscape(c)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", c);
+            out += escape;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Line(std::string_view key, std::string_view value)
+{
+    return Quote(key) + " = " + std::string(value) + "\n";
+}
+
+// A usage code as a value: its name, or the code.
+std::string UsageValue(std::uint8_t usage)
+{
+    const std::optional<std::string> name = cn::UsageName(usage);
+    return name ? Quote(*name) : cn::Hex(usage);
+}
+
+// A kana code in a slot as a value: its glyph, or the code.
+std::string KanaValue(std::uint8_t kana, std::uint8_t slot)
+{
+    const std::optional<std::string> name = cn::KanaName(kana, slot);
+    return name ? Quote(*name) : cn::Hex(kana);
+}
+
+std::string FormatTime(std::chrono::sys_seconds time)
+{
+    using namespace std::chrono;
+    const sys_days day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> clock(time - day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+void WriteFunction(std::string& out, const FunctionSettings::Record& record)
+{
+    using namespace FunctionSettings;
+    out += "# 機能設定: the function settings, each check box by its caption.\n";
+    out += "[" + std::string(kFunctionSection) + "]\n";
+    out += Line(kJudgementTimeCaption, std::to_string(At(record, kJudgementTime)));
+    const std::uint8_t type = At(record, kKeyboardType);
+    const std::optional<std::string> typeName = cn::KeyboardTypeName(type);
+    out += Line(kKeyboardCaption, typeName ? Quote(*typeName) : cn::Hex(type));
+    for (const CheckMasks& box : g_checkMasks)
+        out += Line(box.caption, cn::IsChecked(record, box) ? "true" : "false");
+    out += "# The PC keys the thumb keys send.\n";
+    out += Line(kRightThumbName, UsageValue(At(record, kRightThumb)));
+    out += Line(kLeftThumbName, UsageValue(At(record, kLeftThumb)));
+    out += "# Bits no check box shows, and the byte the converter keeps for itself: carried unchanged.\n";
+    for (const cn::OtherBits& bits : cn::OtherBitsItems())
+        out += Line(bits.name, cn::Hex(static_cast<std::uint8_t>(At(record, bits.byte) & bits.mask)));
+    // A companion bit normally follows its check box; it is written only where it does not.
+    for (const cn::Companion& companion : cn::Companions()) {
+        if (!cn::CompanionFollows(record, companion))
+            out += Line(companion.name, cn::CompanionSet(record, companion) ? "true" : "false");
+    }
+    out += Line(cn::kKeptByteName, cn::Hex(At(record, kKeptByte)));
+}
+
+void WriteKeys(std::string& out, const ConfigImage& image)
+{
+    out += "\n# キー設定: the key remap table, one key of the keyboard per line = the PC key it sends.\n";
+    out += "[" + std::string(kKeysSection) + "]\n";
+    for (std::size_t code = 0; code < kKeyRemapSize; ++code) {
+        const std::uint8_t usage = image[kKeyRemapOffset + code];
+        std::string value = UsageValue(usage);
+        // 0xE4..0xE7, the right-hand modifiers, share their names with the left-hand ones.
+        if (!cn::UsageName(usage)) {
+            if (const std::string name = ToUtf8(CKeyTable().NameFromUsage(usage)); !name.empty())
+                value += "  # " + name;
+        }
+        out += Line(cn::DeviceKeyName(static_cast<std::uint8_t>(code)), value);
+    }
+}
+
+void WriteKana(std::string& out, const ConfigImage& image)
+{
+    out += "\n# The thumb-shift kana maps, one line per keyboard row; each character of a row's name is\n"
+           "# one key, left to right. \"other\" holds the slots no key of the page shows.\n";
+    for (std::size_t map = 0; map < kThumbMapCount; ++map) {
+        const std::size_t base = kThumbMapOffset[map];
+        out += "[" + std::string(kKanaSection) + "." + Quote(cn::kKanaMapNames[map]) + "]\n";
+        for (const cn::KanaRow& row : cn::kKanaRows) {
+            std::string values = "[";
+            for (std::size_t k = 0; k < row.keys.size(); ++k) {
+                if (k > 0)
+                    values += ", ";
+                values += KanaValue(image[base + row.slots[k]], row.slots[k]);
+            }
+            out += Line(row.keys, values + "]");
+        }
+        std::string others = "{ ";
+        for (std::size_t i = 0; i < cn::kKanaOtherSlots.size(); ++i) {
+            const std::uint8_t slot = cn::kKanaOtherSlots[i];
+            if (i > 0)
+                others += ", ";
+            others += Quote(cn::SlotName(slot)) + " = " + KanaValue(image[base + slot], slot);
+        }
+        out += std::string(kOtherSlotsKey) + " = " + others + " }\n";
+        if (map + 1 < kThumbMapCount)
+            out += "\n";
+    }
+}
+
+void WriteRomaji(std::string& out, const ConfigImage& image)
+{
+    out += "\n# The romaji table: the PC keys that spell each kana when romaji output is on.\n";
+    out += "[" + std::string(kRomajiSection) + "]\n";
+    for (std::uint8_t kana : cn::RomajiKana()) {
+        const RomajiSlot slot = *RomajiSlotFor(kana);
+        std::size_t used = slot.width;
+        while (used > 0 && image[slot.offset + used - 1] == 0)
+            --used;
+        std::string values = "[";
+        for (std::size_t i = 0; i < used; ++i) {
+            if (i > 0)
+                values += ", ";
+            values += UsageValue(image[slot.offset + i]);
+        }
+        out += Line(cn::RomajiKanaName(kana), values + "]");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+// Thrown inside the reader to stop at the first error; never leaves this file.
+struct ReadError {
+    std::size_t line;
+    std::string what;
+};
+
+std::size_t LineOf(const toml::node& node)
+{
+    return node.source().begin.line;
+}
+
+std::size_t LineOf(const toml::key& key)
+{
+    return key.source().begin.line;
+}
+
+[[noreturn]] void Fail(std::size_t line, std::string what)
+{
+    throw ReadError{line, std::move(what)};
+}
+
+std::string Shown(std::string_view text)
+{
+    return Quote(text);
+}
+
+std::string TypeName(const toml::node& node)
+{
+    switch (node.type()) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "a list";
+    case toml::node_type::string: return "a text";
+    case toml::node_type::integer: return "a number";
+    case toml::node_type::floating_point: return "a fractional number";
+    case toml::node_type::boolean: return "true or false";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date and time";
+    default: return "nothing";
+    }
+}
+
+std::int64_t IntegerIn(const toml::node& node, std::string_view what, std::int64_t low, std::int64_t high)
+{
+    const toml::value<std::int64_t>* value = node.as_integer();
+    if (!value)
+        Fail(LineOf(node), std::string(what) + " must be a number, not " + TypeName(node));
+    const std::int64_t v = value->get();
+    if (v < low || v > high)
+        Fail(LineOf(node), "value out of range: " + std::string(what) + " is " + std::to_string(v) + ", must be " +
+                               std::to_string(low) + ".." + std::to_string(high));
+    return v;
+}
+
+std::uint8_t Byte(const toml::node& node, std::string_view what)
+{
+    return static_cast<std::uint8_t>(IntegerIn(node, what, 0, 255));
+}
+
+bool Boolean(const toml::node& node, std::string_view what)
+{
+    const toml::value<bool>* value = node.as_boolean();
+    if (!value)
+        Fail(LineOf(node), std::string(what) + " must be true or false, not " + TypeName(node));
+    return value->get();
+}
+
+// A usage code: a key name or a number.
+std::uint8_t UsageCode(const toml::node& node, std::string_view what)
+{
+    if (const toml::value<std::string>* name = node.as_string()) {
+        if (const std::optional<std::uint8_t> usage = cn::UsageFromName(name->get()))
+            return *usage;
+        Fail(LineOf(node), "unknown key name " + Shown(name->get()) + " for " + std::string(what) +
+                               " (a key without a name is written as a number, e.g. 0xE4)");
+    }
+    if (!node.is_integer())
+        Fail(LineOf(node), std::string(what) + " must be a key name or a number, not " + TypeName(node));
+    return Byte(node, what);
+}
+
+// A kana code: a glyph or a number.
+std::uint8_t KanaCode(const toml::node& node, std::string_view what)
+{
+    if (const toml::value<std::string>* glyph = node.as_string()) {
+        if (const std::optional<std::uint8_t> kana = cn::KanaFromName(glyph->get()))
+            return *kana;
+        Fail(LineOf(node), "unknown kana " + Shown(glyph->get()) + " for " + std::string(what) +
+                               " (a code without a kana is written as a number, e.g. 0x00)");
+    }
+    if (!node.is_integer())
+        Fail(LineOf(node), std::string(what) + " must be a kana or a number, not " + TypeName(node));
+    return Byte(node, what);
+}
+
+const toml::table& TableOf(const toml::node& node, std::string_view what)
+{
+    const toml::table* table = node.as_table();
+    if (!table)
+        Fail(LineOf(node), std::string(what) + " must be a table, not " + TypeName(node));
+    return *table;
+}
+
+const toml::array& ListOf(const toml::node& node, std::string_view what)
+{
+    const toml::array* array = node.as_array();
+    if (!array)
+        Fail(LineOf(node), std::string(what) + " must be a list, not " + TypeName(node));
+    return *array;
+}
+
+// A table's entries in the order the file writes them (toml++ keeps them sorted by key), so
+// that the first error reported is the first in the file.
+std::vector<std::pair<const toml::key*, const toml::node*>> InFileOrder(const toml::table& table)
+{
+    std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+    for (const auto& [key, value] : table)
+        entries.emplace_back(&key, &value);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const toml::source_position& pa = a.first->source().begin;
+        const toml::source_position& pb = b.first->source().begin;
+        return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+    });
+    return entries;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// Entries of one section: each name read once, every required name present (or, when the
+// caller asked for it, left at its factory value).
+class Entries {
+public:
+    Entries(const toml::table& table, std::string section, bool fillFactory)
+        : m_table(table), m_section(std::move(section)), m_fill(fillFactory)
+    {
+    }
+
+    // Calls handle(canonical name, value) for each entry; resolve maps a written name to the
+    // canonical one, or gives nothing for an unknown name.
+    void Read(const std::function<std::optional<std::string>(std::string_view)>& resolve,
+              const std::function<void(const std::string&, const toml::node&)>& handle, std::string_view unknownWhat)
+    {
+        for (const auto& [key, value] : InFileOrder(m_table)) {
+            const std::optional<std::string> name = resolve(key->str());
+            if (!name)
+                Fail(LineOf(*key), "unknown " + std::string(unknownWhat) + " " + Shown(key->str()) + " in [" + m_section + "]");
+            const auto [it, inserted] = m_seen.emplace(*name, LineOf(*key));
+            if (!inserted)
+                Fail(LineOf(*key), "duplicate entry " + Shown(*name) + " in [" + m_section + "] (first on line " +
+                                       std::to_string(it->second) + ")");
+            handle(*name, *value);
+        }
+    }
+
+    void Require(std::string_view name) const
+    {
+        if (!m_fill && !m_seen.count(std::string(name)))
+            Fail(LineOf(m_table), "[" + m_section + "] lacks " + Shown(name) +
+                                      " (nubrelctl load --fill-factory takes factory values for what a file leaves out)");
+    }
+
+private:
+    const toml::table& m_table;
+    std::string m_section;
+    bool m_fill;
+    std::map<std::string, std::size_t, std::less<>> m_seen;
+};
+
+class Reader {
+public:
+    Reader(const toml::table& root, const ConfigFileOptions& options) : m_root(root), m_options(options) {}
+
+    ConfigDocument Read()
+    {
+        Header();
+        std::set<std::string_view> seen;
+        for (const auto& [keyPointer, valuePointer] : InFileOrder(m_root)) {
+            const toml::key& key = *keyPointer;
+            const toml::node& value = *valuePointer;
+            const std::string_view name = key.str();
+            if (name == kFormatKey || name == kVersionKey)
+                continue;
+            if (name == kConverterKey) {
+                m_document.converterVersion = Text(value, "converter");
+            } else if (name == kSavedKey) {
+                m_document.saved = Time(value);
+            } else if (name == kBackupBeforeKey) {
+                m_document.backupBefore = Text(value, name);
+            } else if (name == kBackupRestoringKey) {
+                m_document.backupRestoring = Text(value, name);
+            } else if (name == kFunctionSection) {
+                Function(TableOf(value, "[function]"));
+            } else if (name == kKeysSection) {
+                Keys(TableOf(value, "[keys]"));
+            } else if (name == kKanaSection) {
+                Kana(TableOf(value, "[kana]"));
+            } else if (name == kRomajiSection) {
+                Romaji(TableOf(value, "[romaji]"));
+            } else {
+                Fail(LineOf(key), "unknown name " + Shown(name) +
+                                      " (a configuration has format, version, converter, saved, [function], [keys], "
+                                      "[kana] and [romaji])");
+            }
+            seen.insert(name);
+        }
+        for (std::string_view section : {kFunctionSection, kKeysSection, kKanaSection, kRomajiSection}) {
+            if (!seen.count(section) && !m_options.fillFactory)
+                Fail(0, "the file has no [" + std::string(section) +
+                            "] section (nubrelctl load --fill-factory takes factory values for what a file leaves out)");
+        }
+        m_document.config = m_config;
+        return m_document;
+    }
+
+private:
+    void Header()
+    {
+        const toml::node* format = m_root.get(kFormatKey);
+        const toml::node* version = m_root.get(kVersionKey);
+        if (!format || !version)
+            Fail(1, "missing header: a configuration file starts with format = \"" + std::string(kConfigFormatName) +
+                        "\" and version = " + std::to_string(kConfigFormatVersion));
+        const toml::value<std::string>* formatName = format->as_string();
+        if (!formatName || formatName->get() != kConfigFormatName)
+            Fail(LineOf(*format), "not a Nubrel configuration: format must be \"" + std::string(kConfigFormatName) + "\"");
+        const toml::value<std::int64_t>* number = version->as_integer();
+        if (!number || number->get() < 1)
+            Fail(LineOf(*version), "unknown format version: version must be a whole number from 1");
+        if (number->get() > kConfigFormatVersion)
+            Fail(LineOf(*version), "the file has format version " + std::to_string(number->get()) +
+                                       ", newer than this program reads (" + std::to_string(kConfigFormatVersion) +
+                                       "); use a newer Nubrel");
+    }
+
+    static std::string Text(const toml::node& node, std::string_view what)
+    {
+        const toml::value<std::string>* text = node.as_string();
+        if (!text)
+            Fail(LineOf(node), std::string(what) + " must be a text, not " + TypeName(node));
+        return text->get();
+    }
+
+    static std::chrono::sys_seconds Time(const toml::node& node)
+    {
+        const toml::value<toml::date_time>* value = node.as_date_time();
+        if (!value || !value->get().offset)
+            Fail(LineOf(node), "saved must be a date and time with its offset, e.g. 2026-01-31T09:15:00Z");
+        const toml::date_time& dt = value->get();
+        using namespace std::chrono;
+        const year_month_day date{year{dt.date.year}, month{dt.date.month}, day{dt.date.day}};
+        const sys_seconds local = sys_days(date) + hours(dt.time.hour) + minutes(dt.time.minute) + seconds(dt.time.second);
+        return local - minutes(dt.offset->minutes);
+    }
+
+    std::uint8_t& RecordByte(std::size_t byte) { return FunctionSettings::At(m_config.record, byte); }
+
+    void Function(const toml::table& table)
+    {
+        using namespace FunctionSettings;
+        // Every written name maps to one item; a check box caption may be written without
+        // its blanks at either end.
+        std::map<std::string, std::function<void(const toml::node&)>, std::less<>> items;
+        std::vector<std::string> required;
+        auto item = [&](std::string name, bool isRequired, std::function<void(const toml::node&)> read) {
+            if (isRequired)
+                required.push_back(name);
+            items.emplace(std::move(name), std::move(read));
+        };
+        item(kJudgementTimeCaption, true, [this](const toml::node& v) {
+            RecordByte(kJudgementTime) = Byte(v, kJudgementTimeCaption);
+        });
+        item(kKeyboardCaption, true, [this](const toml::node& v) {
+            if (const toml::value<std::string>* name = v.as_string()) {
+                const std::optional<std::uint8_t> type = cn::KeyboardTypeFromName(name->get());
+                if (!type)
+                    Fail(LineOf(v), "unknown keyboard type " + Shown(name->get()) +
+                                        " (テンキー無し, 拡張キー無し, フルキーボード, or a number)");
+                RecordByte(kKeyboardType) = *type;
+            } else {
+                RecordByte(kKeyboardType) = Byte(v, kKeyboardCaption);
+            }
+        });
+        // Boxes first set or clear every bit they edit, companions included; a companion
+        // written on its own is applied after all boxes.
+        for (const CheckMasks& box : g_checkMasks) {
+            item(box.caption, true, [this, &box](const toml::node& v) {
+                Options options{RecordByte(kOption1), RecordByte(kOption2), RecordByte(kOption3)};
+                EditBits(options, box, Boolean(v, box.caption));
+                RecordByte(kOption1) = options.first;
+                RecordByte(kOption2) = options.second;
+                RecordByte(kOption3) = options.third;
+            });
+        }
+        item(std::string(kRightThumbName), true, [this](const toml::node& v) { RecordByte(kRightThumb) = UsageCode(v, kRightThumbName); });
+        item(std::string(kLeftThumbName), true, [this](const toml::node& v) { RecordByte(kLeftThumb) = UsageCode(v, kLeftThumbName); });
+        for (const cn::OtherBits& bits : cn::OtherBitsItems()) {
+            item(std::string(bits.name), true, [this, &bits](const toml::node& v) {
+                const std::uint8_t value = Byte(v, bits.name);
+                if ((value & ~bits.mask) != 0)
+                    Fail(LineOf(v), "value out of range: " + std::string(bits.name) + " may set only the bits " +
+                                        cn::Hex(bits.mask) + ", not " + cn::Hex(value));
+                RecordByte(bits.byte) = static_cast<std::uint8_t>((RecordByte(bits.byte) & ~bits.mask) | value);
+            });
+        }
+        std::vector<std::pair<const cn::Companion*, bool>> companions;
+        for (const cn::Companion& companion : cn::Companions()) {
+            item(companion.name, false, [&companions, &companion](const toml::node& v) {
+                companions.emplace_back(&companion, Boolean(v, companion.name));
+            });
+        }
+        item(std::string(cn::kKeptByteName), true, [this](const toml::node& v) { RecordByte(kKeptByte) = Byte(v, cn::kKeptByteName); });
+
+        Entries entries(table, "function", m_options.fillFactory);
+        entries.Read(
+            [&items](std::string_view name) -> std::optional<std::string> {
+                if (items.count(name))
+                    return std::string(name);
+                for (const auto& [known, read] : items) {
+                    if (Trimmed(known) == Trimmed(name) && !Trimmed(name).empty())
+                        return known;
+                }
+                return std::nullopt;
+            },
+            [&items](const std::string& name, const toml::node& value) { items.find(name)->second(value); }, "name");
+        for (const std::string& name : required)
+            entries.Require(name);
+        // A box left out under fillFactory keeps its factory bits, so its companion follows.
+        for (const auto& [companion, set] : companions) {
+            std::uint8_t& byte = RecordByte(companion->byte);
+            byte = static_cast<std::uint8_t>(set ? (byte | companion->mask) : (byte & ~companion->mask));
+        }
+    }
+
+    void Keys(const toml::table& table)
+    {
+        Entries entries(table, "keys", m_options.fillFactory);
+        entries.Read(
+            [](std::string_view name) -> std::optional<std::string> {
+                if (cn::DeviceKeyFromName(name))
+                    return std::string(name);
+                return std::nullopt;
+            },
+            [this](const std::string& name, const toml::node& value) {
+                m_config.image[kKeyRemapOffset + *cn::DeviceKeyFromName(name)] = UsageCode(value, name);
+            },
+            "device key");
+        for (std::size_t code = 0; code < kKeyRemapSize; ++code)
+            entries.Require(cn::DeviceKeyName(static_cast<std::uint8_t>(code)));
+    }
+
+    void Kana(const toml::table& table)
+    {
+        Entries maps(table, "kana", m_options.fillFactory);
+        maps.Read(
+            [](std::string_view name) -> std::optional<std::string> {
+                for (std::string_view map : cn::kKanaMapNames) {
+                    if (map == name)
+                        return std::string(name);
+                }
+                return std::nullopt;
+            },
+            [this](const std::string& name, const toml::node& value) {
+                std::size_t map = 0;
+                while (cn::kKanaMapNames[map] != name)
+                    ++map;
+                KanaMap(TableOf(value, "[kana." + Quote(name) + "]"), map);
+            },
+            "kana map");
+        for (std::string_view map : cn::kKanaMapNames)
+            maps.Require(map);
+    }
+
+    void KanaMap(const toml::table& table, std::size_t map)
+    {
+        const std::string section = "kana." + Quote(cn::kKanaMapNames[map]);
+        const std::size_t base = kThumbMapOffset[map];
+        Entries entries(table, section, m_options.fillFactory);
+        entries.Read(
+            [](std::string_view name) -> std::optional<std::string> {
+                if (name == kOtherSlotsKey)
+                    return std::string(name);
+                for (const cn::KanaRow& row : cn::kKanaRows) {
+                    if (row.keys == name)
+                        return std::string(name);
+                }
+                return std::nullopt;
+            },
+            [this, base, &section](const std::string& name, const toml::node& value) {
+                if (name == kOtherSlotsKey) {
+                    OtherSlots(TableOf(value, "other"), base, section);
+                    return;
+                }
+                const cn::KanaRow* row = &cn::kKanaRows[0];
+                while (row->keys != name)
+                    ++row;
+                const toml::array& values = ListOf(value, "row " + Quote(name));
+                if (values.size() != row->keys.size())
+                    Fail(LineOf(value), "row " + Quote(name) + " has " + std::to_string(values.size()) +
+                                            " kana, one per key: " + std::to_string(row->keys.size()));
+                for (std::size_t k = 0; k < row->keys.size(); ++k)
+                    m_config.image[base + row->slots[k]] = KanaCode(values[k], "key " + Quote(row->keys.substr(k, 1)));
+            },
+            "keyboard row");
+        for (const cn::KanaRow& row : cn::kKanaRows)
+            entries.Require(row.keys);
+        entries.Require(kOtherSlotsKey);
+    }
+
+    void OtherSlots(const toml::table& table, std::size_t base, const std::string& section)
+    {
+        Entries entries(table, section + ".other", m_options.fillFactory);
+        auto slotOf = [](std::string_view name) -> std::optional<std::uint8_t> {
+            for (std::uint8_t slot : cn::kKanaOtherSlots) {
+                if (cn::SlotName(slot) == name)
+                    return slot;
+            }
+            return std::nullopt;
+        };
+        entries.Read(
+            [&slotOf](std::string_view name) -> std::optional<std::string> {
+                if (slotOf(name))
+                    return std::string(name);
+                return std::nullopt;
+            },
+            [this, base, &slotOf](const std::string& name, const toml::node& value) {
+                m_config.image[base + *slotOf(name)] = KanaCode(value, "slot " + Quote(name));
+            },
+            "slot");
+        for (std::uint8_t slot : cn::kKanaOtherSlots)
+            entries.Require(cn::SlotName(slot));
+    }
+
+    void Romaji(const toml::table& table)
+    {
+        Entries entries(table, "romaji", m_options.fillFactory);
+        entries.Read(
+            [](std::string_view name) -> std::optional<std::string> {
+                if (cn::RomajiKanaFromName(name))
+                    return std::string(name);
+                return std::nullopt;
+            },
+            [this](const std::string& name, const toml::node& value) {
+                const RomajiSlot slot = *RomajiSlotFor(*cn::RomajiKanaFromName(name));
+                const toml::array& keys = ListOf(value, Quote(name));
+                if (keys.size() > slot.width)
+                    Fail(LineOf(value), Quote(name) + " has " + std::to_string(keys.size()) + " keys; its slot holds " +
+                                            std::to_string(slot.width));
+                for (std::size_t i = 0; i < slot.width; ++i)
+                    m_config.image[slot.offset + i] = i < keys.size() ? UsageCode(keys[i], Quote(name)) : 0;
+            },
+            "kana");
+        for (std::uint8_t kana : cn::RomajiKana())
+            entries.Require(cn::RomajiKanaName(kana));
+    }
+
+    const toml::table& m_root;
+    const ConfigFileOptions& m_options;
+    ConverterConfig m_config = ConverterConfig::Factory();
+    ConfigDocument m_document;
+};
+
+}  // namespace
+
+std::string FormatConfigFile(const ConfigDocument& document)
+{
+    std::string out;
+    out += "# Nubrel converter configuration: UTF-8 TOML. Names must match the program's texts exactly;\n"
+           "# a code without a name is written as a number (0xF0).\n";
+    out += std::string(kFormatKey) + " = " + Quote(kConfigFormatName) + "\n";
+    out += std::string(kVersionKey) + " = " + std::to_string(kConfigFormatVersion) + "\n";
+    if (!document.converterVersion.empty())
+        out += std::string(kConverterKey) + " = " + Quote(ValidUtf8(document.converterVersion)) + "\n";
+    if (document.saved)
+        out += std::string(kSavedKey) + " = " + FormatTime(*document.saved) + "\n";
+    if (!document.backupBefore.empty())
+        out += std::string(kBackupBeforeKey) + " = " + Quote(ValidUtf8(document.backupBefore)) + "\n";
+    if (!document.backupRestoring.empty())
+        out += std::string(kBackupRestoringKey) + " = " + Quote(ValidUtf8(document.backupRestoring)) + "\n";
+    out += "\n";
+    WriteFunction(out, document.config.record);
+    WriteKeys(out, document.config.image);
+    WriteKana(out, document.config.image);
+    WriteRomaji(out, document.config.image);
+    return out;
+}
+
+std::string ConfigFileError::Describe(std::string_view source) const
+{
+    return std::string(source) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what;
+}
+
+ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions& options)
+{
+    ConfigFileResult result;
+    try {
+        const toml::table root = toml::parse(text);
+        result.document = Reader(root, options).Read();
+    } catch (const toml::parse_error& error) {
+        std::string what(error.description());
+        // The library words a repeated name as a redefinition and quotes it garbled.
+        if (what.find("cannot redefine existing") != std::string::npos)
+            what = "duplicate entry: a name on this line is given earlier in the same table";
+        result.error = {error.source().begin.line, what};
+    } catch (const ReadError& error) {
+        result.error = {error.line, error.what};
+    }
+    return result;
+}
+
+ConfigFileResult ReadConfigFile(const std::string& path, const ConfigFileOptions& options)
+{
+    ConfigFileResult result;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        result.error = {0, std::string("cannot open it: ") + std::strerror(errno)};
+        return result;
+    }
+    std::string text;
+    char chunk[8192];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= kMaxFileSize)
+        text.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (failed) {
+        result.error = {0, std::string("cannot read it: ") + std::strerror(err)};
+        return result;
+    }
+    if (text.size() > kMaxFileSize) {
+        result.error = {0, "too large for a configuration file (over 1 MiB)"};
+        return result;
+    }
+    return ParseConfigFile(text, options);
+}

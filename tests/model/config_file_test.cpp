@@ -1,0 +1,266 @@
+// The configuration file: every byte of awkward configurations reads back exactly, saving
+// is stable, and broken files are refused whole with the line and the reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "model/ConfigFile.h"
+
+namespace {
+
+using FunctionSettings::At;
+
+ConfigDocument Document(void (*change)(ConverterConfig&))
+{
+    ConfigDocument document;
+    document.config = ConverterConfig::Factory();
+    change(document.config);
+    return document;
+}
+
+struct RoundTripCase {
+    const char* name;
+    void (*change)(ConverterConfig&);
+};
+
+const RoundTripCase kRoundTripCases[] = {
+    {"Factory", [](ConverterConfig&) {}},
+    {"AllZero", [](ConverterConfig& c) { c.record.fill(0x00), c.image.bytes.fill(0x00); }},
+    {"AllFF", [](ConverterConfig& c) { c.record.fill(0xFF), c.image.bytes.fill(0xFF); }},
+    // The absent-slot marker of the key pages, in the slots both pages share, in unnamed
+    // key codes and in every thumb map; the right-hand modifiers, whose names are the
+    // left-hand ones'.
+    {"F0AndUnnamedCodes",
+     [](ConverterConfig& c) {
+         for (std::size_t code : {0x00, 0x41, 0x49, 0x4C, 0x52, 0x53, 0x54, 0x5C, 0x6A})
+             c.image[380 + code] = 0xF0;
+         for (std::uint8_t i = 0; i < 4; ++i)
+             c.image[380 + 0x70 + i] = static_cast<std::uint8_t>(0xE4 + i);
+         c.image[206 + 0x04] = 0xF0;
+         c.image[264 + 0x2C] = 0xF0;
+         At(c.record, 7) = 0xE7;
+         At(c.record, 8) = 0xF0;
+     }},
+    // Kana codes without a glyph (0, 3, 9, 88, 105, 255) on shown and unshown slots, and 2
+    // (the key's own character) on a key that is no digit.
+    {"KanaWithoutGlyph",
+     [](ConverterConfig& c) {
+         const std::uint8_t codes[] = {0, 3, 9, 88, 105, 255, 2};
+         for (std::size_t i = 0; i < 58; ++i)
+             c.image[206 + i] = codes[i % 7];
+         c.image[322 + 0x39] = 2;
+         c.image[264 + 0x1E] = 2;
+     }},
+    // Every romaji slot at full width, zeros inside a sequence, codes without names.
+    {"RomajiFullWidth",
+     [](ConverterConfig& c) {
+         for (std::size_t i = 0; i < 206; ++i)
+             c.image[i] = static_cast<std::uint8_t>(0x04 + i % 0xE0);
+         c.image[152] = 0x00;  // っ: 無し T U
+         c.image[9] = 0x00;    // か's second key gone, first kept
+         c.image[198] = 0xF0;
+     }},
+    // Bits no check box shows, companions that do not follow their boxes, a keyboard type
+    // and judgement times no control offers, the kept byte.
+    {"RecordOddities",
+     [](ConverterConfig& c) {
+         c.record = {0x5A, 3, 0xF0, 0xCC, 0x0E, 0x00, 0x8F, 3};
+     }},
+    {"RecordOddities2",
+     [](ConverterConfig& c) {
+         c.record = {0xA5, 251, 0x0F, 0x33, 0x71, 0xE5, 0xE4, 0xFF};
+     }},
+};
+
+class ConfigFileRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ConfigFileRoundTrip, ReadsBackEveryByteAndSavesTheSameText)
+{
+    ConfigDocument document = Document(GetParam().change);
+    document.converterVersion = "NUBREL-EMU Ver1.00";
+    document.saved = std::chrono::sys_seconds(std::chrono::seconds(1797381379));
+    const std::string text = FormatConfigFile(document);
+    const ConfigFileResult read = ParseConfigFile(text);
+    ASSERT_TRUE(read.ok()) << read.error.Describe("file") << "\n" << text;
+    EXPECT_EQ(read.document->config.record, document.config.record);
+    EXPECT_EQ(read.document->config.image, document.config.image);
+    EXPECT_EQ(*read.document, document);
+    EXPECT_EQ(FormatConfigFile(*read.document), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigFileRoundTrip, ::testing::ValuesIn(kRoundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigFile, RandomConfigurationsReadBackExactly)
+{
+    std::mt19937 random(12);
+    for (int round = 0; round < 20; ++round) {
+        ConfigDocument document;
+        for (std::uint8_t& b : document.config.record)
+            b = static_cast<std::uint8_t>(random());
+        for (std::uint8_t& b : document.config.image.bytes)
+            b = static_cast<std::uint8_t>(random());
+        const ConfigFileResult read = ParseConfigFile(FormatConfigFile(document));
+        ASSERT_TRUE(read.ok()) << read.error.Describe("round " + std::to_string(round));
+        EXPECT_EQ(read.document->config, document.config) << "round " << round;
+    }
+}
+
+TEST(ConfigFile, HeaderCarriesTheConverterTimeAndBackupNotes)
+{
+    ConfigDocument document = Document([](ConverterConfig&) {});
+    document.converterVersion = "Ver \"2\"\t\\ 変換器";
+    document.saved = std::chrono::sys_seconds(std::chrono::seconds(0));
+    document.backupBefore = "restore";
+    document.backupRestoring = "2026-01-01T00-00-00.000Z_x.nubrel";
+    const std::string text = FormatConfigFile(document);
+    EXPECT_NE(text.find("\nformat = \"nubrel-configuration\"\nversion = 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("saved = 1970-01-01T00:00:00Z\n"), std::string::npos) << text;
+    const ConfigFileResult read = ParseConfigFile(text);
+    ASSERT_TRUE(read.ok()) << read.error.Describe("file");
+    EXPECT_EQ(*read.document, document);
+
+    // A time written with another offset is the same instant.
+    std::string shifted = text;
+    shifted.replace(shifted.find("1970-01-01T00:00:00Z"), 20, "1970-01-01T09:00:00+09:00");
+    const ConfigFileResult readShifted = ParseConfigFile(shifted);
+    ASSERT_TRUE(readShifted.ok()) << readShifted.error.Describe("file");
+    EXPECT_EQ(readShifted.document->saved, document.saved);
+}
+
+TEST(ConfigFile, HandEditsReadAsThePageWouldStoreThem)
+{
+    std::string text = FormatConfigFile(Document([](ConverterConfig&) {}));
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    // A box checked by hand sets its companion too, as the page does; a caption without
+    // its trailing blank still names its box; names and numbers both give codes.
+    replace("\"親指シフト入力ローマ字出力機能\" = false", "\"親指シフト入力ローマ字出力機能\" = true");
+    replace("\"[000] \" = true", "\"[000]\" = false");
+    replace("\"取消\" = \"ESC\"", "\"取消\" = 0x9B");
+    replace("\"CTRL\" = \"Ctrl\"", "\"CTRL\" = \"Windows\"");
+    replace("\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = [\"ヴ\"");
+    replace("\"か\" = [\"K\", \"A\"]", "\"か\" = [\"C\", \"A\"]");
+    const ConfigFileResult read = ParseConfigFile(text);
+    ASSERT_TRUE(read.ok()) << read.error.Describe("file");
+    const ConverterConfig& c = read.document->config;
+    EXPECT_EQ(At(c.record, 6), 0xC8);
+    EXPECT_EQ(At(c.record, 4), 0x4D);
+    EXPECT_EQ(c.image[380 + 0x72], 0x9B);
+    EXPECT_EQ(c.image[380 + 0x52], 0xE3);
+    EXPECT_EQ(c.image[206 + 0x04], 87);
+    EXPECT_EQ(c.image[6], 0x06);
+}
+
+TEST(ConfigFile, FillFactoryOnlyWhenAsked)
+{
+    const std::string partial = "format = \"nubrel-configuration\"\nversion = 1\n[keys]\n\"取消\" = \"(Cancel)\"\n";
+    const ConfigFileResult strict = ParseConfigFile(partial);
+    EXPECT_FALSE(strict.ok());
+    EXPECT_FALSE(strict.document.has_value());
+    EXPECT_NE(strict.error.what.find("lacks \"0x00\""), std::string::npos) << strict.error.what;
+    EXPECT_EQ(strict.error.line, 3u);
+
+    const ConfigFileResult filled = ParseConfigFile(partial, {.fillFactory = true});
+    ASSERT_TRUE(filled.ok()) << filled.error.Describe("file");
+    ConverterConfig expected = ConverterConfig::Factory();
+    expected.image[380 + 0x72] = 0x9B;
+    EXPECT_EQ(filled.document->config, expected);
+}
+
+struct BrokenCase {
+    const char* name;
+    const char* from;      // text of the factory file to replace (its first occurrence)
+    const char* to;        // the broken text; nullptr cuts everything from there to the end
+    const char* lineOf;    // text whose line the error must name; empty: no line
+    const char* message;   // part of the error message
+};
+
+const BrokenCase kBrokenCases[] = {
+    {"Syntax", "\"ESC\" = \"ESC\"", "\"ESC\" = \"ESC", "\"ESC\" = \"ESC", ""},
+    {"DuplicateKey", "\"ESC\" = \"ESC\"", "\"ESC\" = \"ESC\"\n\"ESC\" = \"1\"", "\"ESC\" = \"1\"", "duplicate entry"},
+    {"DuplicateCaption", "\"[000] \" = true", "\"[000] \" = true\n\"[000]\" = true", "\"[000]\" = true",
+     "duplicate entry \"[000] \""},
+    {"MissingHeader", "format = \"nubrel-configuration\"\n", "", "# Nubrel", "missing header"},
+    {"WrongFormat", "format = \"nubrel-configuration\"", "format = \"keymap\"", "format =", "not a Nubrel configuration"},
+    {"NewerVersion", "version = 1", "version = 2", "version =", "newer than this program reads"},
+    {"VersionZero", "version = 1", "version = 0", "version =", "unknown format version"},
+    {"UnknownTopLevel", "version = 1", "version = 1\ncolour = \"blue\"", "colour", "unknown name \"colour\""},
+    {"UnknownDeviceKey", "\"ESC\" = \"ESC\"", "\"ESCAPE\" = \"ESC\"", "\"ESCAPE\"", "unknown device key \"ESCAPE\""},
+    {"UnknownKeyName", "\"ESC\" = \"ESC\"", "\"ESC\" = \"Escape\"", "\"Escape\"", "unknown key name \"Escape\""},
+    {"UnknownCaption", "\"センターシフト機能\" = false", "\"センタシフト機能\" = false", "センタシフト",
+     "unknown name \"センタシフト機能\""},
+    {"UnknownKana", "\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = [\"ウ\"", "\"ウ\"", "unknown kana \"ウ\""},
+    {"UnknownRomajiKana", "\"あ\" = [\"A\"]", "\"ア\" = [\"A\"]", "\"ア\" =", "unknown kana \"ア\""},
+    {"UnknownKeyboardType", "\"キーボード\" = \"フルキーボード\"", "\"キーボード\" = \"full\"", "\"full\"",
+     "unknown keyboard type"},
+    {"ShortRow", "\"ASDFGHJKL;\" = [\"う\", ", "\"ASDFGHJKL;\" = [", "\"ASDFGHJKL;\" = [\"し\"",
+     "has 9 kana, one per key: 10"},
+    {"JudgementOutOfRange", "\"同時打鍵判定\" = 50", "\"同時打鍵判定\" = 256", "= 256", "value out of range"},
+    {"CodeOutOfRange", "\"ESC\" = \"ESC\"", "\"ESC\" = 0x100", "0x100", "value out of range"},
+    {"NegativeKana", "\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = [-1", "[-1", "value out of range"},
+    {"OtherBitsOutsideMask", "\"option byte 1, other bits\" = 0x40", "\"option byte 1, other bits\" = 0x41",
+     "0x41", "may set only the bits 0xF0"},
+    {"BoxNotBoolean", "\"ロックモード機能\" = false", "\"ロックモード機能\" = 0", "\"ロックモード機能\" = 0",
+     "must be true or false"},
+    {"RomajiTooLong", "\"あ\" = [\"A\"]", "\"あ\" = [\"A\", \"A\"]", "\"あ\" =", "its slot holds 1"},
+    {"MissingEntry", "\"ESC\" = \"ESC\"\n", "", "[keys]", "[keys] lacks \"ESC\""},
+    {"MissingSlot", "\"0x31\" = \"無し\", ", "", "\"@\" = \"、\"", "lacks \"0x31\""},
+    {"MissingSection", "\n# The romaji table", nullptr, "", "no [romaji] section"},
+    {"SavedWithoutOffset", "version = 1", "version = 1\nsaved = 2026-01-31T09:15:00", "saved", "with its offset"},
+    {"NotUtf8", "\"ESC\" = \"ESC\"", "\"ESC\" = \"\xE3\x81\"", "\"ESC\" = \"", ""},
+};
+
+std::size_t LineNumberOf(const std::string& text, const std::string& part)
+{
+    const std::size_t at = text.find(part);
+    if (at == std::string::npos)
+        return 0;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+class ConfigFileBroken : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(ConfigFileBroken, LoadsNothingAndNamesTheLine)
+{
+    const BrokenCase& c = GetParam();
+    std::string text = FormatConfigFile(Document([](ConverterConfig&) {}));
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    if (c.to)
+        text.replace(at, std::string(c.from).size(), c.to);
+    else
+        text.erase(at);
+
+    const ConfigFileResult read = ParseConfigFile(text);
+    EXPECT_FALSE(read.ok());
+    EXPECT_FALSE(read.document.has_value());
+    EXPECT_NE(read.error.what.find(c.message), std::string::npos) << read.error.what;
+    const std::size_t line = std::string(c.lineOf).empty() ? 0 : LineNumberOf(text, c.lineOf);
+    EXPECT_TRUE(std::string(c.lineOf).empty() || line != 0) << c.lineOf;
+    EXPECT_EQ(read.error.line, line) << read.error.Describe("file");
+    // Asking for factory values for what is left out does not excuse a broken entry.
+    if (std::string(c.name).find("Missing") == std::string::npos) {
+        EXPECT_FALSE(ParseConfigFile(text, {.fillFactory = true}).ok());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigFileBroken, ::testing::ValuesIn(kBrokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigFile, ErrorsDescribeSourceAndLine)
+{
+    EXPECT_EQ((ConfigFileError{12, "unknown kana \"ウ\""}.Describe("my.nubrel")), "my.nubrel:12: unknown kana \"ウ\"");
+    EXPECT_EQ((ConfigFileError{0, "no [romaji] section"}.Describe("my.nubrel")), "my.nubrel: no [romaji] section");
+    const ConfigFileResult missing = ReadConfigFile("/nonexistent/x.nubrel");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error.line, 0u);
+    EXPECT_NE(missing.error.what.find("No such file"), std::string::npos) << missing.error.what;
+}
+
+}  // namespace
