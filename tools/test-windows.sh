@@ -13,7 +13,7 @@ toolchain="$top/cmake/mingw-w64-x86_64.cmake"
 started=$SECONDS
 phase() { echo "test-windows: $1 ($((SECONDS - started)) s so far)" >&2; }
 
-packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64)
+packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64 libtomlplusplus-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
