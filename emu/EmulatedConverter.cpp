@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "model/KeyTable.h"
+#include "model/SafeFile.h"
 
 namespace {
 
@@ -284,28 +285,5 @@ CEmulatedConverter::LoadResult CEmulatedConverter::LoadStateFile(const std::stri
 
 bool CEmulatedConverter::SaveStateFile(const std::string& path, std::string* error) const
 {
-    const std::string temp = path + ".tmp";
-    const std::string text = SerializeState();
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        SetError(error, "cannot write " + temp + ": " + std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int writeErr = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        SetError(error, "cannot write " + temp + ": " + std::strerror(written ? errno : writeErr));
-        std::remove(temp.c_str());
-        return false;
-    }
-    // std::rename does not replace an existing file on Windows; this does, on every system.
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        SetError(error, "cannot rename " + temp + " to " + path + ": " + ec.message());
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, SerializeState(), error);
 }

@@ -96,8 +96,9 @@ public:
     // folder) is not opened for reading, let alone waited on: LoadResult::NotAFile.
     static constexpr std::size_t kMaxStateFile = 64 * 1024;
     LoadResult LoadStateFile(const std::string& path, std::string* error = nullptr);
-    // Writes PATH.tmp and renames it over PATH, so PATH is always either the old or the
-    // new state. Gives false and the reason in *error on failure.
+    // Writes a temporary file beside PATH and renames it over PATH (WriteFileSafely), so
+    // PATH is always either the old or the new state. Gives false and the reason in *error
+    // on failure.
     bool SaveStateFile(const std::string& path, std::string* error = nullptr) const;
 
 private:

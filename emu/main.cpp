@@ -1,4 +1,4 @@
-// nubrel-emu ROOT [--state FILE]
+// nubrel-emu ROOT [--state FILE] [--config FILE]
 // Puts an emulated converter under ROOT, prints NUBREL_SYSFS=... and NUBREL_DEVDIR=...
 // for the program, then takes control commands from stdin, one per line:
 //   unplug, plug, nack, corrupt, silent, answer, late MS, quit (end of input also quits).
@@ -6,6 +6,9 @@
 // file means factory state; a damaged one is kept as FILE.damaged and factory state used),
 // and saved to FILE after every write the converter stores and at exit. FILE must be a
 // regular file (or not exist yet): anything else is refused at start.
+// With --config the converter starts from a configuration file (.nubrel): its whole
+// record, the kept byte too, and its image. It wins over a state file given beside it; a
+// file that does not read whole ends the emulator before it starts, with status 65.
 // Removes its tree on quit, end of input, SIGINT and SIGTERM.
 #include <poll.h>
 #include <signal.h>
@@ -20,15 +23,17 @@
 #include <string>
 
 #include "emu/EmulatorHost.h"
+#include "model/ConfigFile.h"
 
 namespace {
 
-constexpr int kExitUsage = 64;  // EX_USAGE
+constexpr int kExitUsage = 64;     // EX_USAGE
+constexpr int kExitBadConfig = 65;  // EX_DATAERR
 constexpr int kExitFailure = 1;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: nubrel-emu ROOT [--state FILE]\n");
+    std::fprintf(stderr, "usage: nubrel-emu ROOT [--state FILE] [--config FILE]\n");
     return kExitUsage;
 }
 
@@ -78,13 +83,15 @@ int main(int argc, char** argv)
 {
     std::string root;
     std::optional<std::string> statePath;
+    std::optional<std::string> configPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--state") {
-            if (i + 1 >= argc || statePath)
+        if (arg == "--state" || arg == "--config") {
+            std::optional<std::string>& path = arg == "--state" ? statePath : configPath;
+            if (i + 1 >= argc || path)
                 return Usage();
-            statePath = argv[++i];
-            if (statePath->empty())
+            path = argv[++i];
+            if (path->empty())
                 return Usage();
         } else if (arg.empty() || arg[0] == '-' || !root.empty()) {
             return Usage();
@@ -94,6 +101,17 @@ int main(int argc, char** argv)
     }
     if (root.empty())
         return Usage();
+
+    // Read whole before anything starts, so that a bad file changes nothing.
+    std::optional<ConverterConfig> config;
+    if (configPath) {
+        const ConfigFileResult configFile = ReadConfigFile(*configPath);
+        if (!configFile.ok()) {
+            Report(configFile.error.Describe(*configPath));
+            return kExitBadConfig;
+        }
+        config = configFile.document->config;
+    }
 
     // SIGINT and SIGTERM arrive through a signalfd, read by the control loop; blocked
     // before the serving thread starts, so that thread inherits the mask.
@@ -128,6 +146,11 @@ int main(int argc, char** argv)
             else
                 Report(error + "; starting from the factory state");
         }
+    }
+
+    if (config) {
+        converter.SetSettings(config->record);
+        converter.SetImage(config->image);
     }
 
     std::optional<CEmulatorHost> host;

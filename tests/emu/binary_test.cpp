@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "emu/EmulatedConverter.h"
+#include "model/ConfigFile.h"
 
 namespace fs = std::filesystem;
 
@@ -168,7 +169,8 @@ TEST_F(EmuBinaryTest, TerminationSignalsCleanUpToo)
 TEST_F(EmuBinaryTest, UsageErrorsExit64)
 {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {m_temp, "--state"}, {m_temp, "extra"}, {m_temp, "--bogus"}}) {
+         {std::vector<std::string>{}, {m_temp, "--state"}, {m_temp, "extra"}, {m_temp, "--bogus"},
+          {m_temp, "--config", "a", "--config", "b"}}) {
         EmulatorProcess emu(args);
         ASSERT_TRUE(emu.Started());
         EXPECT_EQ(emu.Wait(), 64);
@@ -198,6 +200,52 @@ TEST_F(EmuBinaryTest, DamagedStateFileIsKeptAsideAndFactoryStateSavedAtExit)
     EXPECT_EQ(saved.LoadStateFile(state), CEmulatedConverter::LoadResult::Loaded);
     EXPECT_EQ(saved.Image(), CEmulatedConverter().Image());
     EXPECT_EQ(saved.Settings(), CEmulatedConverter().Settings());
+}
+
+// The converter starts from a configuration file, kept byte included, and a state file
+// given beside it receives that configuration; a file that does not read whole stops the
+// emulator before it starts and leaves the state file alone.
+TEST_F(EmuBinaryTest, StartsFromAConfigurationFile)
+{
+    ConfigDocument document;
+    document.config.record = {0xC3, 120, 0x0F, 0x08, 0x81, 0xE4, 0x2C, 1};
+    for (std::size_t i = 0; i < kImageSize; ++i)
+        document.config.image[i] = static_cast<std::uint8_t>(i * 7);
+    const std::string config = m_temp + "/mine.nubrel";
+    std::ofstream(config) << FormatConfigFile(document);
+    const std::string state = m_temp + "/converter.state";
+    {
+        CEmulatedConverter other;
+        other.SetImage({});
+        ASSERT_TRUE(other.SaveStateFile(state));
+    }
+
+    EmulatorProcess emu({m_temp + "/converter", "--state", state, "--config", config});
+    ASSERT_TRUE(emu.Started());
+    emu.ReadLines(2);
+    emu.CloseInput();
+    EXPECT_EQ(emu.Wait(), 0) << emu.ErrorText();
+    CEmulatedConverter saved;
+    ASSERT_EQ(saved.LoadStateFile(state), CEmulatedConverter::LoadResult::Loaded);
+    EXPECT_EQ(saved.Settings(), document.config.record);
+    EXPECT_EQ(saved.Image(), document.config.image);
+
+    std::ofstream(config) << "format = \"nubrel-configuration\"\nversion = 1\n[keys]\n\"ESC\" = \"Escape\"\n";
+    const std::string before = [&] {
+        std::ifstream in(state);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }();
+    EmulatorProcess bad({m_temp + "/converter", "--state", state, "--config", config});
+    ASSERT_TRUE(bad.Started());
+    EXPECT_EQ(bad.Wait(), 65);
+    EXPECT_NE(bad.ErrorText().find(config + ":4: unknown key name \"Escape\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_temp + "/converter"));
+    std::ifstream in(state);
+    std::stringstream after;
+    after << in.rdbuf();
+    EXPECT_EQ(after.str(), before);
 }
 
 }  // namespace
