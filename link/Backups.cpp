@@ -1,0 +1,248 @@
+#include "link/Backups.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "model/ConfigFile.h"
+#include "model/SafeFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Millis = std::chrono::sys_time<std::chrono::milliseconds>;
+
+// Where a user's state lives when XDG_STATE_HOME does not say.
+#ifdef _WIN32
+constexpr const char* kLocalStateVariable = "LOCALAPPDATA";  // C:\Users\NAME\AppData\Local
+constexpr const char* kLocalStateSuffix = "";
+#else
+constexpr const char* kLocalStateVariable = "HOME";
+constexpr const char* kLocalStateSuffix = "/.local/state";
+#endif
+
+constexpr std::size_t kTimeLength = 24;  // 2026-12-16T00-36-19.123Z
+constexpr std::size_t kMaxConverterLength = 40;
+
+std::string TimeText(Millis time)
+{
+    using namespace std::chrono;
+    const sys_days day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss<milliseconds> clock(time - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d-%02d-%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+    return text;
+}
+
+// Digits at text[at, at + count) as a number, or -1.
+int Number(std::string_view text, std::size_t at, std::size_t count)
+{
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+std::optional<Millis> ParseTime(std::string_view text)
+{
+    // YYYY-MM-DDTHH-MM-SS.mmmZ
+    if (text.size() != kTimeLength || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != '-' ||
+        text[16] != '-' || text[19] != '.' || text[23] != 'Z')
+        return std::nullopt;
+    const int y = Number(text, 0, 4), mo = Number(text, 5, 2), d = Number(text, 8, 2);
+    const int h = Number(text, 11, 2), mi = Number(text, 14, 2), s = Number(text, 17, 2), ms = Number(text, 20, 3);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0)
+        return std::nullopt;
+    using namespace std::chrono;
+    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok())
+        return std::nullopt;
+    return Millis(sys_days(date)) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
+}
+
+// The converter's version text as part of a file name: letters, digits, '.' and '-', every
+// other run of characters one '-', no '-' at either end, at most 40 characters.
+std::string NamePart(std::string_view version)
+{
+    std::string part;
+    for (char c : version) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+        if (keep)
+            part += c;
+        else if (!part.empty() && part.back() != '-')
+            part += '-';
+    }
+    while (!part.empty() && (part.back() == '-' || part.back() == '.'))
+        part.pop_back();
+    while (!part.empty() && (part.front() == '-' || part.front() == '.'))
+        part.erase(part.begin());
+    if (part.size() > kMaxConverterLength)
+        part.resize(kMaxConverterLength);
+    return part.empty() ? "converter" : part;
+}
+
+}  // namespace
+
+bool BackupEntry::NewerThan(const BackupEntry& other) const
+{
+    return time != other.time ? time > other.time : sequence > other.sequence;
+}
+
+Backups::Backups(std::string folder) : m_folder(std::move(folder)) {}
+
+std::string Backups::DefaultFolder()
+{
+    auto absolute = [](const char* value) { return value && *value && fs::path(value).is_absolute(); };
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (absolute(state))
+        return std::string(state) + "/nubrel/backups";
+    const char* local = std::getenv(kLocalStateVariable);
+    if (absolute(local))
+        return std::string(local) + kLocalStateSuffix + "/nubrel/backups";
+    return {};
+}
+
+std::string Backups::FileName(Millis time, unsigned sequence, std::string_view converterVersion)
+{
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "-" + std::to_string().
+    std::string name = TimeText(time);
+    if (sequence > 1) {
+        name += '-';
+        name += std::to_string(sequence);
+    }
+    name += '_';
+    name += NamePart(converterVersion);
+    name += kConfigFileExtension;
+    return name;
+}
+
+std::optional<BackupEntry> Backups::ParseName(std::string_view name)
+{
+    const std::string_view extension = kConfigFileExtension;
+    if (name.size() < kTimeLength + 2 + extension.size() || name.substr(name.size() - extension.size()) != extension)
+        return std::nullopt;
+    const std::optional<Millis> time = ParseTime(name.substr(0, kTimeLength));
+    if (!time)
+        return std::nullopt;
+    BackupEntry entry;
+    entry.name = std::string(name);
+    entry.time = *time;
+    std::size_t at = kTimeLength;
+    if (name[at] == '-') {
+        const std::size_t end = name.find('_', at);
+        if (end == std::string_view::npos || end == at + 1 || end - at > 6)
+            return std::nullopt;
+        const int sequence = Number(name, at + 1, end - at - 1);
+        if (sequence < 2)
+            return std::nullopt;
+        entry.sequence = static_cast<unsigned>(sequence);
+        at = end;
+    }
+    if (name[at] != '_' || at + 1 + extension.size() >= name.size())
+        return std::nullopt;
+    return entry;
+}
+
+std::vector<BackupEntry> Backups::List() const
+{
+    std::vector<BackupEntry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        std::optional<BackupEntry> entry = ParseName(it->path().filename().string());
+        if (!entry)
+            continue;
+        entry->path = m_folder + "/" + entry->name;
+        entries.push_back(std::move(*entry));
+    }
+    std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) { return a.NewerThan(b); });
+    return entries;
+}
+
+std::optional<BackupEntry> Backups::Save(const ConverterConfig& config, std::string_view converterVersion,
+                                         std::string_view before, std::string_view restoring,
+                                         std::chrono::system_clock::time_point now, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (m_folder.empty())
+        return fail(std::string("no folder for backups: neither XDG_STATE_HOME nor ") + kLocalStateVariable +
+                    " is set to an absolute path");
+    std::error_code ec;
+    fs::create_directories(m_folder, ec);
+    if (ec)
+        return fail("cannot create the backup folder " + m_folder + ": " + ec.message());
+
+    // A new backup sorts after every existing one: same or earlier time -> the newest's
+    // time with the next sequence number.
+    BackupEntry entry;
+    entry.time = std::chrono::floor<std::chrono::milliseconds>(now);
+    const std::vector<BackupEntry> existing = List();
+    if (!existing.empty() && !(entry.time > existing.front().time)) {
+        entry.time = existing.front().time;
+        entry.sequence = existing.front().sequence + 1;
+    }
+    entry.name = FileName(entry.time, entry.sequence, converterVersion);
+    entry.path = m_folder + "/" + entry.name;
+
+    ConfigDocument document;
+    document.config = config;
+    document.converterVersion = std::string(converterVersion);
+    document.saved = std::chrono::floor<std::chrono::seconds>(now);
+    document.backupBefore = std::string(before);
+    document.backupRestoring = std::string(restoring);
+    std::string why;
+    if (!WriteFileSafely(entry.path, FormatConfigFile(document), &why))
+        return fail(why);
+
+    std::vector<BackupEntry> all = List();
+    for (std::size_t i = kKeep; i < all.size(); ++i) {
+        std::error_code removeError;
+        fs::remove(all[i].path, removeError);
+    }
+    return entry;
+}
+
+std::optional<BackupEntry> Backups::RestoreTarget(std::string* error) const
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const std::vector<BackupEntry> all = List();
+    if (all.empty())
+        return fail("no backups in " + m_folder);
+    const ConfigFileResult newest = ReadConfigFile(all.front().path);
+    if (!newest.ok())
+        return fail("the newest backup cannot be read: " + newest.error.Describe(all.front().path) +
+                    "; name a backup to restore");
+    if (newest.document->backupBefore != "restore")
+        return all.front();
+
+    // The last write restored backup T: step back past it.
+    const std::optional<BackupEntry> restored = ParseName(newest.document->backupRestoring);
+    if (!restored)
+        return fail("the newest backup " + all.front().name + " was taken before restoring \"" +
+                    newest.document->backupRestoring + "\", which is no backup name; name a backup to restore");
+    for (const BackupEntry& entry : all) {
+        if (restored->NewerThan(entry))
+            return entry;
+    }
+    return fail("no backup is older than " + restored->name + ", which the last restore brought back");
+}

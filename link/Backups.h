@@ -1,0 +1,81 @@
+// Automatic backups: before anything is written to a converter, its configuration as just
+// read from it is saved as a configuration file in the backup folder. The newest 50 are
+// kept. No device I/O here: the caller reads the converter and hands the result in.
+//
+// File names: TIME[-N]_CONVERTER.nubrel, for example
+//   2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel
+// TIME is UTC to the millisecond; -N (2, 3, ...) tells apart backups that would get the
+// same time; CONVERTER is the converter's version text cut to letters, digits, '.' and
+// '-'. Backups are ordered by (TIME, N); a new one always sorts after every existing one,
+// even when the clock has gone back. The file header records which write the backup was
+// taken before, and for a restore which backup was being restored.
+//
+// Which backup "restore" without an argument takes: it steps back through the states the
+// converter had, one write at a time.
+//   - When the newest backup was taken before some other write (load, reset, write-image,
+//     Apply), that write is the one to undo: take the newest backup.
+//   - When the newest backup was taken before a restore of backup T, that restore already
+//     brought the converter back to T; take the newest backup older than T.
+// So restoring twice goes two writes back and never bounces to the state the first
+// restore replaced. A restore records its backup even when it finds nothing to write, so
+// that the next step still moves back.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/ConverterConfig.h"
+
+struct BackupEntry {
+    std::string path;  // folder + "/" + name
+    std::string name;
+    std::chrono::sys_time<std::chrono::milliseconds> time;
+    unsigned sequence = 1;  // N of the name, 1 without one
+
+    bool NewerThan(const BackupEntry& other) const;
+};
+
+class Backups {
+public:
+    static constexpr std::size_t kKeep = 50;
+
+    // The backups in folder, which is created when the first backup is saved.
+    explicit Backups(std::string folder);
+
+    // ${XDG_STATE_HOME}/nubrel/backups, with XDG_STATE_HOME taken only when it is an
+    // absolute path; otherwise $HOME/.local/state/nubrel/backups (on Windows
+    // %LOCALAPPDATA%\nubrel\backups). Empty when none of them is set.
+    static std::string DefaultFolder();
+
+    const std::string& Folder() const { return m_folder; }
+
+    // Saves config, read from a converter whose version text is converterVersion, as the
+    // backup taken before the write `before` ("load", "reset", "restore", "write-image",
+    // "apply"); restoring names the backup a restore brings back. Then removes the oldest
+    // backups beyond kKeep. Gives the new backup, or nothing with the reason in *error;
+    // a caller that gets nothing must not write to the converter.
+    std::optional<BackupEntry> Save(const ConverterConfig& config, std::string_view converterVersion,
+                                    std::string_view before, std::string_view restoring,
+                                    std::chrono::system_clock::time_point now, std::string* error);
+
+    // Every backup in the folder, newest first. Files whose names are not backup names are
+    // left out (and never removed).
+    std::vector<BackupEntry> List() const;
+
+    // The backup "restore" without an argument takes (rule above), or nothing with the
+    // reason in *error.
+    std::optional<BackupEntry> RestoreTarget(std::string* error) const;
+
+    // The name a backup gets, without the folder: time, sequence and converter.
+    static std::string FileName(std::chrono::sys_time<std::chrono::milliseconds> time, unsigned sequence,
+                                std::string_view converterVersion);
+    // Reads a backup name back; nothing for any other name.
+    static std::optional<BackupEntry> ParseName(std::string_view name);
+
+private:
+    std::string m_folder;
+};

@@ -1,0 +1,196 @@
+// Backups: names, order, the newest 50, a folder that cannot be written, and which backup
+// restore without an argument takes.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "link/Backups.h"
+#include "model/ConfigFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::system_clock;
+
+// 2026-12-16T00:36:19.123Z plus ms milliseconds.
+system_clock::time_point At(long ms)
+{
+    return system_clock::time_point(milliseconds(1797381379123 + ms));
+}
+
+class BackupsTest : public ::testing::Test {
+protected:
+    BackupEntry Save(const ConverterConfig& config, const char* before = "load", const std::string& restoring = "",
+                     long ms = 0)
+    {
+        std::string error;
+        const std::optional<BackupEntry> saved = m_backups.Save(config, "NUBREL-EMU Ver1.00", before, restoring, At(ms), &error);
+        EXPECT_TRUE(saved.has_value()) << error;
+        return saved.value_or(BackupEntry{});
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const BackupEntry& entry : m_backups.List())
+            names.push_back(entry.name);
+        return names;
+    }
+
+    testsupport::TempDir m_temp;
+    Backups m_backups{m_temp.Path() + "/state/nubrel/backups"};
+};
+
+TEST_F(BackupsTest, SavesTheConfigurationWithTimeAndConverterInTheName)
+{
+    ConverterConfig config = ConverterConfig::Factory();
+    config.record[0] = 0x5A;
+    config.image[400] = 0xF0;
+    const BackupEntry entry = Save(config, "reset");
+    EXPECT_EQ(entry.name, "2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel");
+    EXPECT_EQ(entry.path, m_backups.Folder() + "/" + entry.name);
+
+    const ConfigFileResult read = ReadConfigFile(entry.path);
+    ASSERT_TRUE(read.ok()) << read.error.Describe(entry.path);
+    EXPECT_EQ(read.document->config, config);
+    EXPECT_EQ(read.document->converterVersion, "NUBREL-EMU Ver1.00");
+    EXPECT_EQ(read.document->backupBefore, "reset");
+    EXPECT_EQ(read.document->saved, std::chrono::floor<std::chrono::seconds>(At(0)));
+}
+
+TEST(BackupNames, ConverterTextIsCutToSafeCharacters)
+{
+    const std::chrono::sys_time<milliseconds> time{milliseconds(0)};
+    const std::pair<const char*, const char*> cases[] = {
+        {"NUBREL-EMU Ver1.00", "NUBREL-EMU-Ver1.00"},
+        {"", "converter"},
+        {"../../etc/passwd", "etc-passwd"},
+        {"変換器 Ver2 (β)", "Ver2"},
+        {"a:b\\c*d?e\"f<g>h|i", "a-b-c-d-e-f-g-h-i"},
+        {"0123456789012345678901234567890123456789TOO LONG", "0123456789012345678901234567890123456789"},
+    };
+    for (const auto& [version, part] : cases) {
+        const std::string name = Backups::FileName(time, 1, version);
+        EXPECT_EQ(name, std::string("1970-01-01T00-00-00.000Z_") + part + ".nubrel") << version;
+        EXPECT_TRUE(Backups::ParseName(name).has_value()) << name;
+    }
+    EXPECT_EQ(Backups::FileName(time, 3, "x"), "1970-01-01T00-00-00.000Z-3_x.nubrel");
+    for (const char* other : {"notes.txt", "2026-12-16T00-36-19.123Z.nubrel", "2026-13-16T00-36-19.123Z_x.nubrel",
+                              "2026-12-16T00-36-19.123Z-1_x.nubrel", "2026-12-16T00-36-19.123Z_x.nubrel~"})
+        EXPECT_FALSE(Backups::ParseName(other).has_value()) << other;
+}
+
+TEST_F(BackupsTest, NewestFirstEvenAtTheSameTimeOrWithTheClockGoneBack)
+{
+    const ConverterConfig config = ConverterConfig::Factory();
+    Save(config, "load", "", 0);
+    Save(config, "load", "", 0);
+    Save(config, "load", "", -5000);  // clock went back
+    Save(config, "load", "", 1);
+    std::ofstream(m_backups.Folder() + "/notes.txt") << "mine";
+    EXPECT_EQ(Names(), (std::vector<std::string>{
+                           "2026-12-16T00-36-19.124Z_NUBREL-EMU-Ver1.00.nubrel",
+                           "2026-12-16T00-36-19.123Z-3_NUBREL-EMU-Ver1.00.nubrel",
+                           "2026-12-16T00-36-19.123Z-2_NUBREL-EMU-Ver1.00.nubrel",
+                           "2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel",
+                       }));
+}
+
+TEST_F(BackupsTest, KeepsTheNewestFiftyAndNothingElseIsRemoved)
+{
+    const ConverterConfig config = ConverterConfig::Factory();
+    fs::create_directories(m_backups.Folder());
+    std::ofstream(m_backups.Folder() + "/notes.txt") << "mine";
+    for (long i = 0; i < 53; ++i)
+        Save(config, "load", "", i * 1000);
+    const std::vector<BackupEntry> left = m_backups.List();
+    ASSERT_EQ(left.size(), 50u);
+    EXPECT_EQ(left.front().time, std::chrono::floor<milliseconds>(At(52000)));
+    EXPECT_EQ(left.back().time, std::chrono::floor<milliseconds>(At(3000)));
+    EXPECT_TRUE(fs::exists(m_backups.Folder() + "/notes.txt"));
+}
+
+TEST(BackupsFolder, AFolderThatCannotBeMadeGivesNoBackupAndSaysWhy)
+{
+    testsupport::TempDir temp;
+    std::ofstream(temp.Path() + "/state") << "a file where the folder should be";
+    Backups backups(temp.Path() + "/state/nubrel/backups");
+    std::string error;
+    EXPECT_FALSE(backups.Save(ConverterConfig::Factory(), "x", "load", "", At(0), &error).has_value());
+    EXPECT_NE(error.find(temp.Path() + "/state/nubrel/backups"), std::string::npos) << error;
+    EXPECT_TRUE(backups.List().empty());
+
+    Backups nowhere("");
+    EXPECT_FALSE(nowhere.Save(ConverterConfig::Factory(), "x", "load", "", At(0), &error).has_value());
+    EXPECT_NE(error.find("XDG_STATE_HOME"), std::string::npos) << error;
+}
+
+#ifndef _WIN32  // setenv, and /var/state is an absolute path only here
+TEST(BackupsFolder, DefaultFolderFollowsXdgStateHome)
+{
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string keptState = savedState ? savedState : "";
+    const std::string keptHome = savedHome ? savedHome : "";
+    ::setenv("HOME", "/home/u", 1);
+    ::setenv("XDG_STATE_HOME", "/var/state", 1);
+    EXPECT_EQ(Backups::DefaultFolder(), "/var/state/nubrel/backups");
+    ::setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored
+    EXPECT_EQ(Backups::DefaultFolder(), "/home/u/.local/state/nubrel/backups");
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(Backups::DefaultFolder(), "/home/u/.local/state/nubrel/backups");
+    savedState ? ::setenv("XDG_STATE_HOME", keptState.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+    savedHome ? ::setenv("HOME", keptHome.c_str(), 1) : ::unsetenv("HOME");
+}
+#endif
+
+// Each step is a write with its backup: the write's name and, for a restore, the step
+// whose backup it restores. The last column is the step whose backup restore without an
+// argument takes, or -1 when there is none.
+struct RestoreCase {
+    const char* name;
+    std::vector<std::pair<const char*, int>> steps;
+    int target;
+};
+
+const RestoreCase kRestoreCases[] = {
+    {"NoBackups", {}, -1},
+    {"AfterALoad", {{"load", -1}, {"reset", -1}}, 1},
+    {"AfterARestoreStepsPastIt", {{"load", -1}, {"load", -1}, {"restore", 1}}, 0},
+    {"ThirdRestoreGoesThreeBack", {{"load", -1}, {"load", -1}, {"load", -1}, {"restore", 2}, {"restore", 1}}, 0},
+    {"NothingOlderLeft", {{"load", -1}, {"restore", 0}}, -1},
+    {"AWriteAfterARestoreIsUndoneFirst", {{"load", -1}, {"restore", 0}, {"write-image", -1}}, 2},
+    {"RestoreOfANamedBackup", {{"load", -1}, {"load", -1}, {"load", -1}, {"restore", 0}, {"apply", -1}, {"restore", 4}},
+     3},
+};
+
+class BackupsRestore : public BackupsTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(BackupsRestore, TakesTheNewestBackupBeforeTheLastWrite)
+{
+    std::vector<BackupEntry> saved;
+    for (const auto& [write, restores] : GetParam().steps) {
+        ConverterConfig config = ConverterConfig::Factory();
+        config.record[1] = static_cast<std::uint8_t>(saved.size());
+        saved.push_back(Save(config, write, restores >= 0 ? saved[static_cast<std::size_t>(restores)].name : "",
+                             static_cast<long>(saved.size())));
+    }
+    std::string error;
+    const std::optional<BackupEntry> target = m_backups.RestoreTarget(&error);
+    if (GetParam().target < 0) {
+        EXPECT_FALSE(target.has_value());
+        EXPECT_FALSE(error.empty());
+    } else {
+        ASSERT_TRUE(target.has_value()) << error;
+        EXPECT_EQ(target->name, saved[static_cast<std::size_t>(GetParam().target)].name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupsRestore, ::testing::ValuesIn(kRestoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
