@@ -1,17 +1,31 @@
-// nubrelctl: command-line access to the converter and its configuration data.
+// nubrelctl: command-line access to the converter and its configuration.
 //
-//   nubrelctl info                 the converter's version text and function settings record
-//   nubrelctl read-image FILE      the converter's 512-byte configuration image into FILE
-//   nubrelctl write-image FILE     FILE (exactly 512 bytes) into the converter, verified by
-//                                  reading it back
-//   nubrelctl default-image FILE   the 512-byte default configuration image into FILE
-//   nubrelctl --version            the program's version
+//   nubrelctl info                        the converter's version text and settings record
+//   nubrelctl save FILE                   the converter's configuration into FILE (.nubrel)
+//   nubrelctl load [--fill-factory] FILE  FILE onto the converter: only what differs, verified
+//   nubrelctl diff [--fill-factory] FILE  the changes from the converter to FILE, one per line
+//   nubrelctl diff FILE1 FILE2            the changes from FILE1 to FILE2
+//   nubrelctl reset                       the factory configuration onto the converter
+//   nubrelctl show [--fill-factory] FILE  FILE checked and printed as it is read
+//   nubrelctl backups                     the automatic backups, newest first
+//   nubrelctl restore [BACKUP]            a backup onto the converter
+//   nubrelctl read-image FILE             the converter's 512-byte configuration image into FILE
+//   nubrelctl write-image FILE            FILE (exactly 512 bytes) into the converter, verified
+//   nubrelctl default-image FILE          the 512-byte default configuration image into FILE
+//   nubrelctl --help                      the commands, on standard output
+//   nubrelctl --version                   the program's version
+//
+// Before anything is written to the converter (load, reset, restore, write-image) its
+// configuration is read from it and saved as a backup (Backups); when that fails, nothing
+// is written. --fill-factory gives what a file leaves out its factory value; without it a
+// file must be whole.
 //
 // Exit status: 0 done; 1 no converter found; 2 a transfer failed or timed out (or the
 // converter could not be opened); 3 a write was not acknowledged or read back differently;
 // 4 the converter is used by another program; 64 wrong usage or a bad input file (refused
-// before any converter I/O); 73 an output file could not be written. Every failure prints
-// one line on stderr.
+// before any converter I/O); 73 an output file or the backup could not be written (after a
+// failed backup nothing is written to the converter). diff exits as diff(1) does: 0 no
+// change, 1 changes, 2 trouble of any kind. Every failure prints one line on stderr.
 // The converter is looked up as the program does: on Linux under $NUBREL_SYSFS and
 // $NUBREL_DEVDIR, on Windows among the HID interfaces (or at the pipe that
 // $NUBREL_WIN_DEVICE_PIPE names, the emulated converter's stand-in).
@@ -19,21 +33,29 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tools/Utf8Console.h"
+#include "link/Backups.h"
 #include "link/ConverterSession.h"
+#include "model/ConfigFile.h"
 #include "model/ConfigImage.h"
+#include "model/ConfigNames.h"
+#include "model/ConverterConfig.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
+#include "model/SafeFile.h"
 #include "model/Utf8.h"
+#include "tools/Utf8Console.h"
 
 namespace {
 
@@ -42,11 +64,14 @@ constexpr int kExitNoConverter = 1;
 constexpr int kExitTransferFailed = 2;
 constexpr int kExitNotAccepted = 3;
 constexpr int kExitInUse = 4;
-constexpr int kExitUsage = 64;       // EX_USAGE
+constexpr int kExitUsage = 64;         // EX_USAGE
 constexpr int kExitCannotCreate = 73;  // EX_CANTCREAT
+// diff, as diff(1).
+constexpr int kDiffSame = 0;
+constexpr int kDiffChanged = 1;
+constexpr int kDiffTrouble = 2;
 
-constexpr int kVendorId = 0x0AED;
-constexpr int kProductId = 0x0011;
+constexpr std::string_view kFillFactoryOption = "--fill-factory";
 
 void Fail(const char* format, const std::string& a = {}, const std::string& b = {})
 {
@@ -55,22 +80,14 @@ void Fail(const char* format, const std::string& a = {}, const std::string& b = 
     std::fputc('\n', stderr);
 }
 
-// Writes all bytes to a file and closes it, reporting the first failure on stderr.
-bool WriteFile(const char* path, const std::uint8_t* data, std::size_t size)
+// Writes a whole file safely, reporting a failure on stderr.
+bool WriteOutput(const std::string& path, std::string_view content)
 {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        Fail("cannot open %s: %s", path, std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        Fail("cannot write %s: %s", path, std::strerror(!written ? writeErrno : errno));
-        return false;
-    }
-    return true;
+    std::string error;
+    if (WriteFileSafely(path, content, &error))
+        return true;
+    Fail("%s", error);
+    return false;
 }
 
 // Reads a configuration image file, which must hold exactly 512 bytes.
@@ -112,10 +129,11 @@ int ReplyTimeoutMs()
     return *end == '\0' && ms >= 1 && ms <= 60000 ? static_cast<int>(ms) : CHidDevice::kReplyTimeoutMs;
 }
 
-// The exit status for a failed operation, after one line on stderr saying what failed.
-int Failed(const char* what, const LinkStatus& status)
+// The exit status for a failed operation, after one line on stderr saying what failed
+// (and, after a backup, where the configuration from before the write is).
+int Failed(const char* what, const LinkStatus& status, const std::string& note = {})
 {
-    Fail("%s failed: %s", what, DescribeLinkStatus(status));
+    Fail("%s failed: %s", what, DescribeLinkStatus(status) + note);
     switch (status.error) {
     case LinkError::NotFound: return kExitNoConverter;
     case LinkError::InUse: return kExitInUse;
@@ -130,6 +148,111 @@ int Connect(ConverterSession& session)
 {
     const LinkStatus status = session.OpenFirst();
     return status ? kExitOk : Failed("opening the converter", status);
+}
+
+// Opens the converter and reads its version, record and image. Gives 0 or the exit status.
+int ReadConverter(ConverterSession& session, ConverterSnapshot& snapshot)
+{
+    if (const int status = Connect(session); status != kExitOk)
+        return status;
+    if (const LinkStatus status = session.ReadAll(snapshot); !status)
+        return Failed("reading the converter", status);
+    return kExitOk;
+}
+
+ConverterConfig ConfigOf(const ConverterSnapshot& snapshot)
+{
+    return {snapshot.record, snapshot.image};
+}
+
+// Reads a configuration file; gives nothing after one line on stderr naming file, line and
+// reason.
+std::optional<ConfigDocument> ReadDocument(const std::string& path, bool fillFactory)
+{
+    ConfigFileResult read = ReadConfigFile(path, {.fillFactory = fillFactory});
+    if (!read.ok()) {
+        Fail("%s", read.error.Describe(path));
+        return std::nullopt;
+    }
+    return std::move(read.document);
+}
+
+// Saves the converter's configuration, as just read, as the backup taken before the write
+// `before`. Gives the backup, or nothing after saying that nothing was written and why.
+std::optional<BackupEntry> BackUp(const ConverterSnapshot& snapshot, std::string_view before,
+                                  std::string_view restoring = {})
+{
+    Backups backups(Backups::DefaultFolder());
+    std::string error;
+    std::optional<BackupEntry> saved = backups.Save(ConfigOf(snapshot), ToUtf8(snapshot.version), before, restoring,
+                                                    std::chrono::system_clock::now(), &error);
+    if (!saved)
+        Fail("nothing written to the converter: its configuration could not be backed up first: %s", error);
+    return saved;
+}
+
+// Said after a write that failed once its backup was made: the converter may hold part of
+// the new configuration, and restore brings back the old one.
+std::string RestoreNote(const BackupEntry& backup)
+{
+    return "; the configuration from before is in " + backup.path + " (nubrelctl restore writes it back)";
+}
+
+// The configuration target as the converter would hold it after a write: the kept byte is
+// the converter's own, whatever target says, because a settings write sends back the byte
+// last read.
+ConverterConfig WithConvertersKeptByte(ConverterConfig target, const ConverterSnapshot& snapshot)
+{
+    FunctionSettings::At(target.record, FunctionSettings::kKeptByte) =
+        FunctionSettings::At(snapshot.record, FunctionSettings::kKeptByte);
+    return target;
+}
+
+void PrintChanges(const std::vector<ConfigChange>& changes)
+{
+    for (const ConfigChange& change : changes)
+        std::printf("%s\n", FormatChange(change).c_str());
+}
+
+// Writes wanted onto the converter read as snapshot: the settings write when record bytes
+// 3..9 differ, the verified image write when the image differs, nothing else; the backup
+// first. When nothing differs nothing is written and no backup made, except for a restore,
+// which records its backup anyway so that the next restore steps further back.
+int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snapshot, const ConverterConfig& wanted,
+                       std::string_view before, std::string_view restoring = {})
+{
+    using FunctionSettings::At;
+    using FunctionSettings::kKeptByte;
+    const ConverterConfig target = WithConvertersKeptByte(wanted, snapshot);
+    ApplyPlan plan;
+    if (target.record != snapshot.record)
+        plan.settings = target.record;
+    if (target.image != snapshot.image)
+        plan.image = target.image;
+    const bool written = plan.settings || plan.image;
+    if (!written && before != "restore") {
+        std::printf("nothing to write: the converter holds this configuration already\n");
+        return kExitOk;
+    }
+    const std::optional<BackupEntry> backup = BackUp(snapshot, before, restoring);
+    if (!backup)
+        return kExitCannotCreate;
+    PrintChanges(Diff(ConfigOf(snapshot), target));
+    if (At(wanted.record, kKeptByte) != At(snapshot.record, kKeptByte))
+        std::printf("kept byte: stays the converter's own, %s\n", config_names::Hex(At(snapshot.record, kKeptByte)).c_str());
+    const ApplyResult result = session.Apply(plan);
+    if (result.settings == WriteOutcome::Failed)
+        return Failed("writing the settings", result.status, RestoreNote(*backup));
+    if (result.image == WriteOutcome::Failed)
+        return Failed("writing the image", result.status, RestoreNote(*backup));
+    if (plan.settings)
+        std::printf("settings written\n");
+    if (plan.image)
+        std::printf("image written and verified\n");
+    if (!written)
+        std::printf("nothing to write: the converter holds this configuration already\n");
+    std::printf("backup of the configuration before: %s\n", backup->path.c_str());
+    return kExitOk;
 }
 
 std::string KeyboardTypeName(std::uint8_t type)
@@ -150,11 +273,14 @@ std::string UsageText(const CKeyTable& keys, std::uint8_t usage)
     return name.empty() ? std::string(code) + " (no key name)" : std::string(code) + " " + name;
 }
 
-int Info(int argc, char** argv)
+// A command's arguments after its name, with --fill-factory taken out.
+struct Args {
+    std::vector<std::string> files;
+    bool fillFactory = false;
+};
+
+int Info(const Args&)
 {
-    (void)argv;
-    if (argc != 0)
-        return -1;
     ConverterSession session(ReplyTimeoutMs());
     if (const int status = Connect(session); status != kExitOk)
         return status;
@@ -185,70 +311,258 @@ int Info(int argc, char** argv)
     return kExitOk;
 }
 
-int ReadImage(int argc, char** argv)
+int ReadImage(const Args& args)
 {
-    if (argc != 1)
-        return -1;
     ConverterSession session(ReplyTimeoutMs());
     if (const int status = Connect(session); status != kExitOk)
         return status;
     ConfigImage image;
     if (const LinkStatus status = session.ReadImage(image); !status)
         return Failed("reading the image", status);
-    return WriteFile(argv[0], image.data(), image.bytes.size()) ? kExitOk : kExitCannotCreate;
+    return WriteOutput(args.files[0], std::string_view(reinterpret_cast<const char*>(image.data()), kImageSize))
+               ? kExitOk
+               : kExitCannotCreate;
 }
 
-int WriteImage(int argc, char** argv)
+int WriteImage(const Args& args)
 {
-    if (argc != 1)
-        return -1;
     ConfigImage image;
-    if (!ReadImageFile(argv[0], image))
+    if (!ReadImageFile(args.files[0].c_str(), image))
         return kExitUsage;
     ConverterSession session(ReplyTimeoutMs());
-    if (const int status = Connect(session); status != kExitOk)
+    ConverterSnapshot snapshot;
+    if (const int status = ReadConverter(session, snapshot); status != kExitOk)
         return status;
+    const std::optional<BackupEntry> backup = BackUp(snapshot, "write-image");
+    if (!backup)
+        return kExitCannotCreate;
     if (const LinkStatus status = session.WriteImage(image); !status)
-        return Failed("writing the image", status);
+        return Failed("writing the image", status, RestoreNote(*backup));
     std::printf("image written and verified\n");
+    std::printf("backup of the configuration before: %s\n", backup->path.c_str());
     return kExitOk;
 }
 
-int DefaultImage(int argc, char** argv)
+int DefaultImage(const Args& args)
 {
-    if (argc != 1)
-        return -1;
     ConfigImage image;
     CKeyTable().BuildDefaultImage(&image);
-    return WriteFile(argv[0], image.data(), image.bytes.size()) ? kExitOk : kExitCannotCreate;
+    return WriteOutput(args.files[0], std::string_view(reinterpret_cast<const char*>(image.data()), kImageSize))
+               ? kExitOk
+               : kExitCannotCreate;
 }
 
-// One subcommand: its name, its argument synopsis, and its handler, which gets the
-// arguments after the name and returns an exit status, or -1 for wrong usage.
+int Save(const Args& args)
+{
+    ConverterSession session(ReplyTimeoutMs());
+    ConverterSnapshot snapshot;
+    if (const int status = ReadConverter(session, snapshot); status != kExitOk)
+        return status;
+    ConfigDocument document;
+    document.config = ConfigOf(snapshot);
+    document.converterVersion = ToUtf8(snapshot.version);
+    document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    if (!WriteOutput(args.files[0], FormatConfigFile(document)))
+        return kExitCannotCreate;
+    std::printf("saved %s\n", args.files[0].c_str());
+    return kExitOk;
+}
+
+int Load(const Args& args)
+{
+    const std::optional<ConfigDocument> document = ReadDocument(args.files[0], args.fillFactory);
+    if (!document)
+        return kExitUsage;
+    ConverterSession session(ReplyTimeoutMs());
+    ConverterSnapshot snapshot;
+    if (const int status = ReadConverter(session, snapshot); status != kExitOk)
+        return status;
+    return WriteConfiguration(session, snapshot, document->config, "load");
+}
+
+int Reset(const Args&)
+{
+    ConverterSession session(ReplyTimeoutMs());
+    ConverterSnapshot snapshot;
+    if (const int status = ReadConverter(session, snapshot); status != kExitOk)
+        return status;
+    return WriteConfiguration(session, snapshot, ConverterConfig::Factory(), "reset");
+}
+
+// The backup a restore takes: a file named on the command line (a path, or a name in the
+// backup folder), or the one the backups rule picks.
+std::optional<BackupEntry> RestoreSource(const Args& args)
+{
+    Backups backups(Backups::DefaultFolder());
+    if (args.files.empty()) {
+        std::string error;
+        std::optional<BackupEntry> target = backups.RestoreTarget(&error);
+        if (!target)
+            Fail("nothing to restore: %s", error);
+        return target;
+    }
+    const std::string& given = args.files[0];
+    std::string path = given;
+    std::error_code ec;
+    if (given.find('/') == std::string::npos && !std::filesystem::exists(given, ec))
+        path = backups.Folder() + "/" + given;
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::optional<BackupEntry> entry = Backups::ParseName(name);
+    if (!entry) {
+        Fail("%s is not a backup (backups are named like 2026-01-31T09-15-00.000Z_CONVERTER.nubrel; "
+             "nubrelctl load takes any configuration file)",
+             given);
+        return std::nullopt;
+    }
+    entry->path = path;
+    return entry;
+}
+
+int Restore(const Args& args)
+{
+    const std::optional<BackupEntry> source = RestoreSource(args);
+    if (!source)
+        return kExitUsage;
+    const std::optional<ConfigDocument> document = ReadDocument(source->path, false);
+    if (!document)
+        return kExitUsage;
+    std::printf("restoring %s\n", source->path.c_str());
+    ConverterSession session(ReplyTimeoutMs());
+    ConverterSnapshot snapshot;
+    if (const int status = ReadConverter(session, snapshot); status != kExitOk)
+        return status;
+    return WriteConfiguration(session, snapshot, document->config, "restore", source->name);
+}
+
+int DiffCommand(const Args& args)
+{
+    ConverterConfig before;
+    ConverterConfig after;
+    if (args.files.size() == 2) {
+        const std::optional<ConfigDocument> first = ReadDocument(args.files[0], args.fillFactory);
+        const std::optional<ConfigDocument> second = first ? ReadDocument(args.files[1], args.fillFactory) : std::nullopt;
+        if (!second)
+            return kDiffTrouble;
+        before = first->config;
+        after = second->config;
+    } else {
+        const std::optional<ConfigDocument> file = ReadDocument(args.files[0], args.fillFactory);
+        if (!file)
+            return kDiffTrouble;
+        ConverterSession session(ReplyTimeoutMs());
+        ConverterSnapshot snapshot;
+        if (ReadConverter(session, snapshot) != kExitOk)
+            return kDiffTrouble;
+        before = ConfigOf(snapshot);
+        after = file->config;
+    }
+    const std::vector<ConfigChange> changes = Diff(before, after);
+    PrintChanges(changes);
+    return changes.empty() ? kDiffSame : kDiffChanged;
+}
+
+int Show(const Args& args)
+{
+    const std::optional<ConfigDocument> document = ReadDocument(args.files[0], args.fillFactory);
+    if (!document)
+        return kExitUsage;
+    std::fputs(FormatConfigFile(*document).c_str(), stdout);
+    return kExitOk;
+}
+
+int ListBackups(const Args&)
+{
+    const Backups backups(Backups::DefaultFolder());
+    const std::vector<BackupEntry> all = backups.List();
+    if (all.empty()) {
+        std::printf("no backups in %s\n", backups.Folder().empty() ? "(no folder: HOME is not set)" : backups.Folder().c_str());
+        return kExitOk;
+    }
+    std::string why;
+    const std::optional<BackupEntry> next = backups.RestoreTarget(&why);
+    std::printf("backups in %s, newest first (* is what restore without an argument takes):\n", backups.Folder().c_str());
+    for (const BackupEntry& entry : all) {
+        const ConfigFileResult read = ReadConfigFile(entry.path);
+        std::string note = "unreadable";
+        if (read.ok()) {
+            note = read.document->backupBefore.empty() ? "" : "before " + read.document->backupBefore;
+            if (!read.document->backupRestoring.empty())
+                note += " of " + read.document->backupRestoring;
+        }
+        const bool marked = next && next->name == entry.name;
+        std::printf("%s %s  %s\n", marked ? "*" : " ", entry.name.c_str(), note.c_str());
+    }
+    return kExitOk;
+}
+
+// One command: its name, its arguments, what it does, and its handler, which gets the
+// arguments after the name (checked against minFiles..maxFiles) and gives an exit status.
 struct Command {
     std::string_view name;
-    const char* synopsis;
-    int (*run)(int argc, char** argv);
+    std::string_view synopsis;
+    std::string_view summary;
+    std::size_t minFiles;
+    std::size_t maxFiles;
+    bool fillFactory;  // takes --fill-factory
+    int (*run)(const Args& args);
 };
 
 constexpr Command kCommands[] = {
-    {"info", "", Info},
-    {"read-image", " FILE", ReadImage},
-    {"write-image", " FILE", WriteImage},
-    {"default-image", " FILE", DefaultImage},
+    {"info", "", "the converter's version text and function settings", 0, 0, false, Info},
+    {"save", "FILE", "the converter's configuration into FILE (.nubrel)", 1, 1, false, Save},
+    {"load", "[--fill-factory] FILE", "FILE onto the converter: only what differs, verified", 1, 1, true, Load},
+    {"diff", "[--fill-factory] FILE [FILE2]", "the changes from the converter (or FILE) to FILE (or FILE2)", 1, 2,
+     true, DiffCommand},
+    {"reset", "", "the factory configuration onto the converter (its kept byte stays)", 0, 0, false, Reset},
+    {"show", "[--fill-factory] FILE", "FILE checked and printed as nubrelctl reads it", 1, 1, true, Show},
+    {"backups", "", "the automatic backups, newest first", 0, 0, false, ListBackups},
+    {"restore", "[BACKUP]", "a backup onto the converter (default: the one before the last write)", 0, 1, false,
+     Restore},
+    {"read-image", "FILE", "the converter's 512-byte configuration image into FILE", 1, 1, false, ReadImage},
+    {"write-image", "FILE", "FILE (exactly 512 bytes) into the converter, verified", 1, 1, false, WriteImage},
+    {"default-image", "FILE", "the 512-byte default configuration image into FILE", 1, 1, false, DefaultImage},
 };
 
-// One line: usage: nubrelctl info | read-image FILE | ...
-void PrintUsage()
+void PrintHelp()
 {
-    std::string line = "usage: nubrelctl ";
-    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
-        if (i > 0)
-            line += " | ";
-        line += kCommands[i].name;
-        line += kCommands[i].synopsis;
+    std::printf("usage: nubrelctl COMMAND [ARG...]\n\ncommands:\n");
+    for (const Command& command : kCommands) {
+        std::string left = std::string(command.name) + (command.synopsis.empty() ? "" : " ") + std::string(command.synopsis);
+        std::printf("  %-38s %s\n", left.c_str(), std::string(command.summary).c_str());
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::printf("\n"
+                "Before load, reset, restore and write-image write anything, the converter's configuration is\n"
+                "saved in ${XDG_STATE_HOME:-~/.local/state}/nubrel/backups (newest 50 kept); when that fails\n"
+                "nothing is written. --fill-factory gives what a file leaves out its factory value.\n"
+                "\n"
+                "exit status: 0 done, 1 no converter found, 2 a transfer failed or timed out, 3 a write was not\n"
+                "acknowledged or read back differently, 4 the converter is used by another program, 64 wrong\n"
+                "usage or a bad input file, 73 an output file or the backup could not be written.\n"
+                "diff: 0 no changes, 1 changes, 2 trouble.\n");
+}
+
+int Usage(const Command& command)
+{
+    std::fprintf(stderr, "usage: nubrelctl %s%s%s\n", std::string(command.name).c_str(), command.synopsis.empty() ? "" : " ",
+                 std::string(command.synopsis).c_str());
+    return command.run == DiffCommand ? kDiffTrouble : kExitUsage;
+}
+
+int Run(const Command& command, int argc, char** argv)
+{
+    Args args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == kFillFactoryOption && command.fillFactory && !args.fillFactory)
+            args.fillFactory = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            return Usage(command);
+        else
+            args.files.emplace_back(arg);
+    }
+    if (args.files.size() < command.minFiles || args.files.size() > command.maxFiles)
+        return Usage(command);
+    return command.run(args);
 }
 
 }  // namespace
@@ -256,21 +570,28 @@ void PrintUsage()
 int main(int argc, char** argv)
 {
     UseUtf8Console();
+#ifdef SIGXFSZ
+    // Past a file size limit a write must fail (and the file helper keep the old file)
+    // rather than end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::printf("nubrelctl %s\n", NUBREL_VERSION);
         return kExitOk;
     }
-    if (argc >= 2) {
-        const std::string_view name = argv[1];
-        for (const Command& command : kCommands) {
-            if (command.name != name)
-                continue;
-            const int status = command.run(argc - 2, argv + 2);
-            if (status >= 0)
-                return status;
-            break;
-        }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: nubrelctl COMMAND [ARG...] (nubrelctl --help lists the commands)\n");
+        return kExitUsage;
     }
-    PrintUsage();
+    const std::string_view name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintHelp();
+        return kExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (command.name == name)
+            return Run(command, argc - 2, argv + 2);
+    }
+    Fail("unknown command \"%s\" (nubrelctl --help lists the commands)", std::string(name));
     return kExitUsage;
 }

@@ -13,37 +13,15 @@
 #include "link/EmulatedLink.h"
 #include "link/HidDevice.h"
 #include "link/LinkTestSupport.h"
+#include "link/NubrelctlTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/EnvVar.h"
 
 namespace {
 
 using linktest::EmulatorHost;
-using linktest::TempDir;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A program's text output with its line ends as "\n" (Windows writes "\r\n").
-std::string ReadText(const std::string& path)
-{
-    std::string text = ReadAll(path);
-    std::string::size_type at = 0;
-    while ((at = text.find("\r\n", at)) != std::string::npos)
-        text.erase(at, 1);
-    return text;
-}
+using linktest::RunResult;
+using testsupport::ReadFileText;
 
 ConfigImage ImageOf(const std::string& text)
 {
@@ -52,44 +30,9 @@ ConfigImage ImageOf(const std::string& text)
     return image;
 }
 
-class LinkNubrelctlTest : public ::testing::Test {
+class LinkNubrelctlTest : public linktest::NubrelctlTest {
 protected:
-    // Runs nubrelctl with the arguments in the temporary folder (FILE names relative to it).
-    RunResult Nubrelctl(const std::vector<std::string>& args, const std::string& name = "nubrelctl")
-    {
-        testsupport::ChildProcess process = Start(args, name);
-        return Finish(process, name);
-    }
-    // Starts nubrelctl; its output goes to NAME.out and NAME.err in the temporary folder.
-    testsupport::ChildProcess Start(const std::vector<std::string>& args, const std::string& name)
-    {
-        return testsupport::ChildProcess(NUBRELCTL_BINARY, args, m_temp.Path(), m_temp.Path() + "/" + name + ".out",
-                                         m_temp.Path() + "/" + name + ".err");
-    }
-    RunResult Finish(testsupport::ChildProcess& process, const std::string& name)
-    {
-        RunResult run;
-        run.status = process.Wait();
-        run.out = ReadText(m_temp.Path() + "/" + name + ".out");
-        run.err = ReadText(m_temp.Path() + "/" + name + ".err");
-        return run;
-    }
-    void WriteImageFile(const std::string& name, const std::string& bytes)
-    {
-        linktest::WriteText(m_temp.Path() + "/" + name, bytes);
-    }
-    static void ExpectOneErrorLine(const RunResult& run)
-    {
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(run.err.back(), '\n');
-    }
-
-    // A short reply bound, so that a silent converter costs little; the emulator's replies
-    // still come far within it.
-    testsupport::EnvVar m_bound{"NUBREL_REPLY_TIMEOUT_MS", "300"};
-    TempDir m_temp;
-    linktest::EmulatedLink m_link{m_temp.Path() + "/emu"};
-    EmulatorHost& m_host = m_link.Host();
+    void WriteImageFile(const std::string& name, const std::string& bytes) { WriteFile(name, bytes); }
 };
 
 TEST_F(LinkNubrelctlTest, InfoShowsTheVersionAndTheRecordByName)
@@ -139,7 +82,7 @@ TEST_F(LinkNubrelctlTest, ImageRoundTripThroughFiles)
 {
     const RunResult read = Nubrelctl({"read-image", "factory.bin"});
     EXPECT_EQ(read.status, 0) << read.err;
-    const std::string factory = ReadAll(m_temp.Path() + "/factory.bin");
+    const std::string factory = ReadFileText(m_temp.Path() + "/factory.bin");
     ASSERT_EQ(factory.size(), kImageSize);
     EXPECT_EQ(ImageOf(factory), m_host.Image());
 
@@ -163,7 +106,16 @@ struct FailureCase {
 
 const FailureCase kFailureCases[] = {
     {"NotAcknowledged", {"write-image", "good.bin"}, [](EmulatorHost& h) { h.Nack(); }, 3},
-    {"ReadBackDiffers", {"write-image", "good.bin"}, [](EmulatorHost& h) { h.Corrupt(); }, 3},
+    // Armed at the first block write: the read before the write (for the backup) would
+    // otherwise take the corrupted read for itself.
+    {"ReadBackDiffers", {"write-image", "good.bin"},
+     [](EmulatorHost& h) {
+         h.SetRequestHook([](const CEmulatedConverter::Report& request, CEmulatedConverter& converter) {
+             if (request[0] == 'w')
+                 converter.ArmCorrupt();
+         });
+     },
+     3},
     {"NoReply", {"info"}, [](EmulatorHost& h) { h.Silent(); }, 2},
     {"NoConverterForInfo", {"info"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
     {"NoConverterForReadImage", {"read-image", "out.bin"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
@@ -237,7 +189,7 @@ TEST_F(LinkNubrelctlTest, TwoAtOnceEachGetsTheWholeImageOrInUseNeverATornOne)
         for (const auto& [run, file] : {std::pair{runA, "a.bin"}, std::pair{runB, "b.bin"}}) {
             EXPECT_TRUE(run.status == 0 || run.status == 4) << run.status << " " << run.err;
             if (run.status == 0) {
-                EXPECT_EQ(ImageOf(ReadAll(m_temp.Path() + "/" + file)), image);
+                EXPECT_EQ(ImageOf(ReadFileText(m_temp.Path() + "/" + file)), image);
             }
         }
         std::remove((m_temp.Path() + "/a.bin").c_str());
@@ -286,6 +238,10 @@ protected:
     testsupport::EnvVar m_faultBound{"NUBREL_REPLY_TIMEOUT_MS", std::to_string(kBoundMs)};
 };
 
+// write-image first reads the converter for its backup (version, settings, 16 block reads);
+// the matrix counts the exchanges of the write itself from there.
+constexpr int kWriteImagePreReads = 18;
+
 TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
 {
     const MatrixCase& c = GetParam();
@@ -305,7 +261,7 @@ TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
     bool unplug = false;
     bool done = false;
     m_host.SetRequestHook([&, count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& converter) mutable {
-        if (count++ != c.index)
+        if (count++ != c.index + (c.write ? kWriteImagePreReads : 0))
             return;
         if (c.fault == Fault::Late) {
             converter.ArmLate(kLateMs);
@@ -346,7 +302,7 @@ TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
     if (c.write)
         EXPECT_EQ(m_host.Image(), written);
     else
-        EXPECT_EQ(ImageOf(ReadAll(m_temp.Path() + "/out.bin")), image);
+        EXPECT_EQ(ImageOf(ReadFileText(m_temp.Path() + "/out.bin")), image);
 }
 
 std::string MatrixName(const ::testing::TestParamInfo<MatrixCase>& info)
