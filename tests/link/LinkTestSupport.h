@@ -210,30 +210,12 @@ public:
     using Script = std::function<std::optional<Payload>(const Payload& request)>;
 
     ScriptedPeer(const std::string& root, Script script, int inputBytes = 64, int outputBytes = 64)
-        : m_tree(root), m_env(m_tree.Sysfs(), m_tree.Dev()), m_script(std::move(script)), m_inputBytes(inputBytes),
-          m_outputBytes(outputBytes)
+        : m_tree(root), m_env(m_tree.Sysfs(), m_tree.Dev()), m_script(std::move(script)), m_pty(inputBytes),
+          m_inputBytes(inputBytes), m_outputBytes(outputBytes)
     {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-            throw std::runtime_error("cannot open a pseudo-terminal");
-        char slaveName[128];
-        if (::ptsname_r(m_master, slaveName, sizeof slaveName) != 0)
-            throw std::runtime_error("cannot name the pseudo-terminal");
-        m_slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios tio{};
-        if (m_slave < 0 || ::tcgetattr(m_slave, &tio) != 0)
-            throw std::runtime_error("cannot set up the pseudo-terminal");
-        ::cfmakeraw(&tio);
-        tio.c_cc[VMIN] = static_cast<cc_t>(inputBytes);
-        tio.c_cc[VTIME] = 0;
-        ::tcsetattr(m_slave, TCSANOW, &tio);
         if (::pipe2(m_stop, O_CLOEXEC) != 0)
             throw std::runtime_error("cannot make a pipe");
-        m_tree.AddDevice("hidraw0", HidId(0x0AED, 0x0011), VendorDescriptor(inputBytes, outputBytes));
-        struct stat st {};
-        ::fstat(m_slave, &st);
-        m_tree.SetDev("hidraw0", std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "\n");
-        std::filesystem::create_symlink(slaveName, NodePath());
+        m_tree.AddPtyDevice("hidraw0", m_pty, VendorDescriptor(inputBytes, outputBytes));
         m_thread = std::thread([this] { Serve(); });
     }
     ~ScriptedPeer()
@@ -242,8 +224,6 @@ public:
         while (::write(m_stop[1], &stop, 1) < 0 && errno == EINTR) {
         }
         m_thread.join();
-        ::close(m_master);
-        ::close(m_slave);
         ::close(m_stop[0]);
         ::close(m_stop[1]);
     }
@@ -266,7 +246,7 @@ private:
         std::vector<std::uint8_t> report;
         const std::size_t reportLength = static_cast<std::size_t>(m_outputBytes) + 1;
         for (;;) {
-            pollfd fds[2] = {{m_stop[0], POLLIN, 0}, {m_master, POLLIN, 0}};
+            pollfd fds[2] = {{m_stop[0], POLLIN, 0}, {m_pty.Master(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
@@ -275,7 +255,7 @@ private:
             if (fds[0].revents != 0)
                 return;
             std::uint8_t chunk[512];
-            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            const ssize_t n = ::read(m_pty.Master(), chunk, sizeof chunk);
             if (n <= 0)
                 continue;
             report.insert(report.end(), chunk, chunk + n);
@@ -293,7 +273,7 @@ private:
                     continue;
                 std::vector<std::uint8_t> input(static_cast<std::size_t>(m_inputBytes), 0);
                 std::copy_n(reply->begin(), std::min<std::size_t>(reply->size(), input.size()), input.begin());
-                if (::write(m_master, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+                if (::write(m_pty.Master(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
                     return;
             }
         }
@@ -302,10 +282,9 @@ private:
     FakeSysfs m_tree;
     EnvOverride m_env;
     Script m_script;
+    PtyPair m_pty;
     int m_inputBytes;
     int m_outputBytes;
-    int m_master = -1;
-    int m_slave = -1;
     int m_stop[2] = {-1, -1};
     std::thread m_thread;
     mutable std::mutex m_mutex;
