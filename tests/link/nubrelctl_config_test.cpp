@@ -1,9 +1,11 @@
 // The nubrelctl configuration commands against an emulated converter: save, load, reset
-// and restore with their backups, diff, show, and the help. (POSIX only for now: a shell
-// and its file size limit stand in for a full disk.)
+// and restore with their backups, diff, show, and the help. Run on Linux and, cross-built,
+// under Wine; the full disk (a shell's file size limit) is tried on POSIX systems only.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,7 @@ protected:
             commands += static_cast<char>(request[0]);
         return commands;
     }
+#ifndef _WIN32
     // Runs a shell command line in the temporary folder; its standard output and error are
     // the result's out.
     RunResult RunShell(const std::string& line)
@@ -76,6 +79,7 @@ protected:
         std::remove(out.c_str());
         return run;
     }
+#endif
     static std::size_t Count(const std::string& text, char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); }
 };
 
@@ -295,6 +299,7 @@ TEST_F(NubrelctlConfigTest, AnOutputThatCannotBeWrittenKeepsTheOldFile)
 {
     WriteFile("out.bin", "old image");
     WriteFile("out.nubrel", "old configuration");
+#ifndef _WIN32
     // The file size limit makes every write to a file fail, as a full disk would; the
     // messages go through a pipe, which the limit does not touch.
     for (const std::string args : {"read-image out.bin", "save out.nubrel", "default-image out.bin"}) {
@@ -304,6 +309,7 @@ TEST_F(NubrelctlConfigTest, AnOutputThatCannotBeWrittenKeepsTheOldFile)
         EXPECT_NE(run.out.find("nubrelctl: cannot write "), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("\nstatus 73\n"), std::string::npos) << args << ": " << run.out;
     }
+#endif
     // A converter that does not answer leaves the file alone too.
     m_host.Silent();
     EXPECT_EQ(Nubrelctl({"read-image", "out.bin"}).status, 2);
