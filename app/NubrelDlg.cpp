@@ -1,6 +1,9 @@
 #include "app/NubrelDlg.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProxyStyle>
@@ -8,13 +11,18 @@
 #include <QApplication>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
 #include "app/AboutDlg.h"
 #include "app/MainMenu.h"
+#include "app/ReviewDlg.h"
+#include "link/Backups.h"
+#include "model/ConfigFile.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
+#include "model/SafeFile.h"
 #include "pages/ModalSeam.h"
 
 const QString CNubrelDlg::kConnectPrompt = QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。");
@@ -30,6 +38,26 @@ const QString CNubrelDlg::kWarningText = QStringLiteral("[SHIFT] + [CTRL] + [か
 const QString CNubrelDlg::kErrorText = QStringLiteral("通信に失敗しました。\nUSB接続や設定を見直してください。");
 const QString CNubrelDlg::kWriteText = QStringLiteral("書き換え終了\nプログラムを終了しますか？");
 const QString CNubrelDlg::kAboutItemText = QStringLiteral("バージョン情報 Nubrel(&A)...");
+const QString CNubrelDlg::kOpenItemText = QStringLiteral("開く(&O)...");
+const QString CNubrelDlg::kSaveAsItemText = QStringLiteral("名前を付けて保存(&A)...");
+const QString CNubrelDlg::kFactoryItemText = QStringLiteral("工場出荷時の設定(&D)");
+const QString CNubrelDlg::kRevertItemText = QStringLiteral("変更を元に戻す(&R)");
+const QString CNubrelDlg::kCloseQuestionText =
+    QStringLiteral("変更がまだ変換器に書き込まれていません。\n書き込んでから終了しますか？\n\n"
+                   "「いいえ」で変更を捨てて終了し、「キャンセル」で画面に戻ります。");
+const QString CNubrelDlg::kCloseSaveQuestionText =
+    QStringLiteral("変更がまだファイルに保存されていません。\n保存してから終了しますか？\n\n"
+                   "「いいえ」で変更を捨てて終了し、「キャンセル」で画面に戻ります。");
+const QString CNubrelDlg::kAttachQuestionText =
+    QStringLiteral("親指シフト変換器が接続されました。\n開いている設定を変換器に書き込みますか？\n\n"
+                   "「はい」で開いている設定を変更として残し (適用で書き込みます)、\n"
+                   "「いいえ」で変換器の設定を読み込みます。");
+const QString CNubrelDlg::kBackupFailedText =
+    QStringLiteral("書き込む前の設定をバックアップできませんでした。\n変換器には何も書き込んでいません。\n\n%1");
+const QString CNubrelDlg::kOpenFailedText = QStringLiteral("設定ファイルを読み込めませんでした。\n\n%1");
+const QString CNubrelDlg::kSaveFailedText = QStringLiteral("設定ファイルを保存できませんでした。\n\n%1");
+const QString CNubrelDlg::kOtherConverterText = QStringLiteral("別の変換器 (%1) の設定ファイルです。");
+const QString CNubrelDlg::kEditingFileText = QStringLiteral("%1 を編集しています (変換器なし)。");
 
 QIcon ProgramIcon()
 {
@@ -124,6 +152,25 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
         Page(i).hide();
     InstallTabSwitchKeys(m_tabControl, *this);
     m_mainMenu = new CMainMenu(*this, [this] { ShowAbout(); }, [this] { OnCancel(); });
+    auto command = [this](const QString& text, QKeySequence key, void (CNubrelDlg::*handler)()) {
+        auto* action = new QAction(text, this);
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(action, &QAction::triggered, this, handler);
+        m_mainMenu->FileMenu()->insertAction(m_mainMenu->ExitAction(), action);
+        addAction(action);
+        return action;
+    };
+    m_openAction = command(kOpenItemText, QKeySequence(Qt::CTRL | Qt::Key_O), &CNubrelDlg::OnOpen);
+    m_saveAsAction = command(kSaveAsItemText, QKeySequence(Qt::CTRL | Qt::Key_S), &CNubrelDlg::OnSaveAs);
+    m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
+    m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
+    m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
+    m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
+    m_baseConfig = {ShownRecord(), m_image};
+    UpdateCommands();
 
     // The supervisor runs a tick whenever the system says that devices came, went or changed
     // their permissions, and at least every safetyCheckMs for what notifications may miss. A
@@ -196,6 +243,11 @@ void CNubrelDlg::OnTabChanged(int selection)
             page.hide();
         }
     }
+    ShowKeyboardType();
+}
+
+void CNubrelDlg::ShowKeyboardType()
+{
     const std::uint8_t type = m_functionPage.m_keyboardType;
     if (QWidget* alt = m_keyMap1Page.Control(kAltKeyButton))
         alt->setEnabled(type == FunctionSettings::kTypeFull);
@@ -206,6 +258,12 @@ void CNubrelDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     // Linux desktops give a dialog no system menu; the About item lives in this menu instead.
     QMenu menu(this);
+    menu.addAction(m_openAction);
+    menu.addAction(m_saveAsAction);
+    menu.addSeparator();
+    menu.addAction(m_factoryAction);
+    menu.addAction(m_revertAction);
+    menu.addSeparator();
     connect(menu.addAction(kAboutItemText), &QAction::triggered, this, &CNubrelDlg::ShowAbout);
     menu.exec(event->globalPos());
 }
@@ -229,7 +287,7 @@ void CNubrelDlg::ShowAbout()
 
 bool CNubrelDlg::AnyChanged() const
 {
-    return m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged ||
+    return m_imageRestChanged || m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged ||
            std::any_of(m_oyaMapPages.begin(), m_oyaMapPages.end(), [](const COyaMapPage& p) { return p.m_bChanged; });
 }
 
@@ -240,6 +298,7 @@ void CNubrelDlg::ClearChangeFlags()
     m_keyMap2Page.m_bChanged = false;
     for (COyaMapPage& page : m_oyaMapPages)
         page.m_bChanged = false;
+    m_imageRestChanged = false;
     ClearEditMarks();
 }
 
@@ -283,7 +342,7 @@ void CNubrelDlg::Tick()
     WatchRoots();
     // One sequence at a time: while the worker attaches or writes, its result comes first,
     // and it asks for a tick when it is in.
-    if (m_busy == Busy::None)
+    if (m_busy == Busy::None && !m_reviewing)
         Supervise();
     ApplyEnablingRule();
 }
@@ -342,6 +401,7 @@ void CNubrelDlg::SetBusy(Busy busy)
     for (int i = 0; i < kPageCount; ++i)
         Page(i).setEnabled(idle);
     m_applyButton.setEnabled(idle && m_applyEnabled);
+    UpdateCommands();
     if (!idle) {
         m_busyNotice.start();
         return;
@@ -357,7 +417,18 @@ void CNubrelDlg::SetBusy(Busy busy)
 void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot)
 {
     SetBusy(Busy::None);
-    if (status)
+    if (status && m_editingFile) {
+        // The file's configuration, edits included, stays at hand until the user has said
+        // which one the converter is to get.
+        const ConverterConfig edited = PagesConfig();
+        ClearChangeFlags();
+        Load(path.toStdString(), snapshot);
+        const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
+            this, kAttachQuestionText, QStringLiteral("Attach"), QMessageBox::Question,
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes && m_connected && m_devicePath == path.toStdString())
+            LoadConfigAsEdits(edited);
+    } else if (status)
         Load(path.toStdString(), snapshot);
     else
         AttachFailed(path.toStdString(), status);
@@ -376,6 +447,10 @@ void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot
     m_keyMap1Page.m_leftThumb = At(record, kLeftThumb);
     m_keyMap1Page.m_rightThumb = At(record, kRightThumb);
     m_image = snapshot.image;
+    m_converterVersion = QString::fromStdU16String(snapshot.version);
+    m_baseConfig = {record, snapshot.image};
+    m_editingFile = false;
+    m_imageRestChanged = false;
     m_keyMap1Page.LoadFromImage(&m_image);
     m_keyMap2Page.LoadFromImage(&m_image);
     for (COyaMapPage& page : m_oyaMapPages)
@@ -386,6 +461,7 @@ void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot
     m_failedPath.clear();
     m_retryDelayMs = 0;
     m_watcher.WatchNode({});
+    UpdateCommands();
 }
 
 void CNubrelDlg::AttachFailed(const std::string& path, const LinkStatus& status)
@@ -424,15 +500,20 @@ void CNubrelDlg::LoseConverter()
 {
     m_worker.Release();
     m_devicePath.clear();
+    m_converterVersion.clear();
     m_connected = false;
     ClearChangeFlags();
     DisableApply();
+    UpdateCommands();
 }
 
 void CNubrelDlg::ApplyEnablingRule()
 {
     if (AnyChanged()) {
-        if (!m_connected) {
+        if (!m_connected && m_editingFile) {
+            // Edits of a file wait for Save or for a converter.
+            DisableApply();
+        } else if (!m_connected) {
             // Cleared before the box, so that ticks running inside it show no second box.
             ClearChangeFlags();
             ModalSeam::MessageBox(this, kWarningText, QStringLiteral("Warning"), QMessageBox::Warning,
@@ -448,14 +529,46 @@ void CNubrelDlg::ApplyEnablingRule()
     }
 }
 
-void CNubrelDlg::OnApply()
+void CNubrelDlg::OnApply() { StartApply(); }
+
+bool CNubrelDlg::StartApply()
 {
     if (m_busy != Busy::None || !m_connected)
-        return;
+        return false;
+    // A value the page refuses has been reported by the page; it goes on with what it holds.
+    if (m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged)
+        m_functionPage.SaveData();
+
+    // What is about to change, for the user to confirm. The list belongs to the press of
+    // Apply: while it is up the supervisor waits, so that the sequence goes on against the
+    // converter the list was made for (one that left meanwhile fails the write, as it would
+    // have without the list).
+    const ConverterConfig target = PagesConfig();
+    const std::vector<ConfigChange> changes = Diff(m_baseConfig, target);
+    if (!changes.empty()) {
+        CReviewDlg review(changes, this);
+        m_reviewing = true;
+        const int answer = ModalSeam::Exec(review);
+        m_reviewing = false;
+        if (answer != QDialog::Accepted) {
+            RequestTick();
+            return false;
+        }
+    }
+
+    // The converter's configuration from before the write goes to the backups first; no
+    // backup, no write.
+    std::string error;
+    if (!Backups(Backups::DefaultFolder())
+             .Save(m_baseConfig, m_converterVersion.toStdString(), "apply", {}, std::chrono::system_clock::now(),
+                   &error)) {
+        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(error)), QStringLiteral("Error"),
+                              QMessageBox::Critical, QMessageBox::Ok);
+        return false;
+    }
+
     ApplyPlan plan;
     if (m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged) {
-        // A value the page refuses has been reported by the page; it goes on with what it holds.
-        m_functionPage.SaveData();
         using namespace FunctionSettings;
         Record record{};
         At(record, kKeptByte) = m_keptSettingsByte;
@@ -471,7 +584,7 @@ void CNubrelDlg::OnApply()
 
     const bool anyOya =
         std::any_of(m_oyaMapPages.begin(), m_oyaMapPages.end(), [](const COyaMapPage& p) { return p.m_bChanged; });
-    if (m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged || anyOya) {
+    if (m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged || anyOya || m_imageRestChanged) {
         if (m_keyMap1Page.m_bChanged)
             m_keyMap1Page.StoreToImage(&m_image);
         if (m_keyMap2Page.m_bChanged)
@@ -481,8 +594,10 @@ void CNubrelDlg::OnApply()
                 page.StoreToImage(&m_image);
         plan.image = m_image;
     }
+    m_applyTarget = target;
     SetBusy(Busy::Applying);
     m_worker.Apply(plan);
+    return true;
 }
 
 void CNubrelDlg::OnApplied(const ApplyResult& result)
@@ -490,6 +605,11 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
     SetBusy(Busy::None);
     const bool closing = std::exchange(m_closeRequested, false);
     m_deviceGone = result.status.error == LinkError::Gone;
+    // What the converter holds now: each part that was written and confirmed.
+    if (result.settings == WriteOutcome::Succeeded)
+        m_baseConfig.record = m_applyTarget.record;
+    if (result.image == WriteOutcome::Succeeded)
+        m_baseConfig.image = m_applyTarget.image;
     if (!result.Succeeded()) {
         // Everything stays pending, so Apply can be pressed again; a close asked for during
         // the write is dropped, so that the edits are not lost with the program.
@@ -505,8 +625,13 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
     }
     const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
         this, kWriteText, QStringLiteral("Write"), QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        OnCancel();
+    // Edits made while the box was up stay pending only when the user stays.
+    if (answer == QMessageBox::Yes) {
+        ClearChangeFlags();
+        DisableApply();
+        QDialog::reject();
+        return;
+    }
     ClearChangeFlags();
     DisableApply();
     RequestTick();
@@ -518,5 +643,262 @@ void CNubrelDlg::reject()
         m_closeRequested = true;  // ends when the write is over
         return;
     }
+    // Edits count as pending only where they can go: to the attached converter or to the
+    // file being edited. Without either, the flags only wait for the "Warning" box.
+    if (AnyChanged() && (m_connected || m_editingFile) && !ResolvePendingEditsAtClose())
+        return;
     QDialog::reject();
+}
+
+bool CNubrelDlg::ResolvePendingEditsAtClose()
+{
+    // Pending edits are never lost without a word: written (or saved), dropped, or kept
+    // with the program open.
+    const bool toConverter = m_connected;
+    const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
+        this, toConverter ? kCloseQuestionText : kCloseSaveQuestionText, QStringLiteral("Close"),
+        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes || !AnyChanged())
+        return answer == QMessageBox::Yes;
+    if (toConverter) {
+        // The dialog ends once the write has succeeded; without a write it stays.
+        if (m_connected && StartApply())
+            m_closeRequested = true;
+        return false;
+    }
+    if (m_editingFile && !m_filePath.isEmpty())
+        return SaveFile(m_filePath);
+    OnSaveAs();
+    return !AnyChanged();
+}
+
+FunctionSettings::Record CNubrelDlg::ShownRecord() const
+{
+    using namespace FunctionSettings;
+    Record record{};
+    At(record, kKeptByte) = m_keptSettingsByte;
+    At(record, kJudgementTime) = m_functionPage.ShownJudgementTime();
+    At(record, kOption1) = static_cast<std::uint8_t>(m_functionPage.m_option1);
+    At(record, kOption2) = static_cast<std::uint8_t>(m_functionPage.m_option2);
+    At(record, kOption3) = static_cast<std::uint8_t>(m_functionPage.m_option3);
+    At(record, kRightThumb) = m_keyMap1Page.m_rightThumb;
+    At(record, kLeftThumb) = m_keyMap1Page.m_leftThumb;
+    At(record, kKeyboardType) = m_functionPage.m_keyboardType;
+    return record;
+}
+
+ConverterConfig CNubrelDlg::PagesConfig() const
+{
+    using namespace FunctionSettings;
+    ConverterConfig config;
+    // As Apply writes them: the record from the pages when one of its pages changed, else
+    // the one the pages came from.
+    config.record = m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged ? ShownRecord() : m_baseConfig.record;
+    At(config.record, kKeptByte) = m_keptSettingsByte;
+    // As Apply stores them: the changed pages' shares over the image the pages came from.
+    config.image = m_image;
+    if (m_keyMap1Page.m_bChanged)
+        m_keyMap1Page.StoreToImage(&config.image);
+    if (m_keyMap2Page.m_bChanged)
+        m_keyMap2Page.StoreToImage(&config.image);
+    for (const COyaMapPage& page : m_oyaMapPages)
+        if (page.m_bChanged)
+            page.StoreToImage(&config.image);
+    return config;
+}
+
+void CNubrelDlg::ShowConfig(const ConverterConfig& config)
+{
+    using namespace FunctionSettings;
+    const Record& record = config.record;
+    m_keptSettingsByte = At(record, kKeptByte);
+    m_functionPage.ShowSettings(At(record, kJudgementTime), At(record, kOption1), At(record, kOption2),
+                                At(record, kOption3), At(record, kKeyboardType));
+    m_keyMap1Page.m_leftThumb = At(record, kLeftThumb);
+    m_keyMap1Page.m_rightThumb = At(record, kRightThumb);
+    m_image = config.image;
+    m_keyMap1Page.LoadFromImage(&m_image);
+    m_keyMap2Page.LoadFromImage(&m_image);
+    for (COyaMapPage& page : m_oyaMapPages)
+        page.LoadFromImage(&m_image);
+    // The keys that the keyboard type enables follow the type shown.
+    ShowKeyboardType();
+}
+
+void CNubrelDlg::LoadConfigAsEdits(const ConverterConfig& config)
+{
+    using namespace FunctionSettings;
+    if (IsBusy())
+        return;
+    if (!m_connected && !m_editingFile) {
+        // Nothing to count the edits against but what the pages show: an unnamed file.
+        m_baseConfig = PagesConfig();
+        m_editingFile = true;
+        m_filePath.clear();
+        m_fileConverterVersion.clear();
+    }
+    ConverterConfig target = config;
+    if (m_connected)
+        At(target.record, kKeptByte) = At(m_baseConfig.record, kKeptByte);  // a converter keeps its own
+    ShowConfig(target);
+
+    const ConverterConfig& base = m_baseConfig;
+    const auto recordDiffers = [&](std::initializer_list<std::size_t> bytes) {
+        return std::any_of(bytes.begin(), bytes.end(),
+                           [&](std::size_t byte) { return At(base.record, byte) != At(target.record, byte); });
+    };
+    const auto storeDiffers = [&](auto& page) {
+        ConfigImage image = base.image;
+        page.StoreToImage(&image);
+        return image != base.image;
+    };
+    m_functionPage.m_bChanged =
+        recordDiffers({kKeptByte, kJudgementTime, kOption1, kOption2, kOption3, kKeyboardType});
+    m_keyMap1Page.m_bChanged = recordDiffers({kLeftThumb, kRightThumb}) || storeDiffers(m_keyMap1Page);
+    m_keyMap2Page.m_bChanged = storeDiffers(m_keyMap2Page);
+    for (COyaMapPage& page : m_oyaMapPages)
+        page.m_bChanged = storeDiffers(page);
+    // Image bytes that no page shows (the romaji table among them) are written with the image.
+    ConfigImage paged = base.image;
+    m_keyMap1Page.StoreToImage(&paged);
+    m_keyMap2Page.StoreToImage(&paged);
+    for (const COyaMapPage& page : m_oyaMapPages)
+        page.StoreToImage(&paged);
+    m_imageRestChanged = paged != target.image;
+    ApplyEnablingRule();
+    UpdateCommands();
+}
+
+QString CNubrelDlg::DocumentTitle() const
+{
+    if (m_connected)
+        return m_converterVersion;
+    if (!m_filePath.isEmpty())
+        return QFileInfo(m_filePath).fileName();
+    return QString();
+}
+
+void CNubrelDlg::UpdateCommands()
+{
+    if (!m_openAction)
+        return;
+    const bool idle = m_busy == Busy::None;
+    m_openAction->setEnabled(idle);
+    m_saveAsAction->setEnabled(idle);
+    m_factoryAction->setEnabled(idle);
+    m_revertAction->setEnabled(idle && (m_connected || m_editingFile));
+}
+
+void CNubrelDlg::OnOpen()
+{
+    if (IsBusy())
+        return;
+    QFileDialog dialog(this, QStringLiteral("開く"), m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).path());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("設定ファイル (*%1)").arg(QLatin1String(kConfigFileExtension.data(),
+                                                                               kConfigFileExtension.size())),
+                           QStringLiteral("すべてのファイル (*)")});
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (ModalSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenFile(dialog.selectedFiles().front());
+}
+
+bool CNubrelDlg::OpenFile(const QString& path)
+{
+    if (IsBusy())
+        return false;
+    const std::string file = QFile::encodeName(path).toStdString();
+    const ConfigFileResult read = ReadConfigFile(file);
+    if (!read.ok()) {
+        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(file))),
+                              QStringLiteral("Open"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    const ConfigDocument& document = *read.document;
+    if (!m_connected) {
+        EditFile(path, document);
+        return true;
+    }
+    m_filePath = path;
+    m_fileConverterVersion = document.converterVersion;
+    LoadConfigAsEdits(document.config);
+    if (!document.converterVersion.empty() && document.converterVersion != m_converterVersion.toStdString())
+        SetStatus(m_converterVersion + QLatin1Char('\n') +
+                  kOtherConverterText.arg(QString::fromStdString(document.converterVersion)));
+    return true;
+}
+
+void CNubrelDlg::EditFile(const QString& path, const ConfigDocument& document)
+{
+    m_editingFile = true;
+    m_filePath = path;
+    m_fileConverterVersion = document.converterVersion;
+    m_baseConfig = document.config;
+    ShowConfig(document.config);
+    ClearChangeFlags();
+    SetStatus(kEditingFileText.arg(QFileInfo(path).fileName()));
+    ApplyEnablingRule();
+    UpdateCommands();
+}
+
+void CNubrelDlg::OnSaveAs()
+{
+    if (IsBusy())
+        return;
+    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), m_filePath);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("設定ファイル (*%1)").arg(QLatin1String(kConfigFileExtension.data(),
+                                                                               kConfigFileExtension.size())),
+                           QStringLiteral("すべてのファイル (*)")});
+    dialog.setDefaultSuffix(QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (ModalSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    SaveFile(dialog.selectedFiles().front());
+}
+
+bool CNubrelDlg::SaveFile(const QString& path)
+{
+    if (IsBusy())
+        return false;
+    // A judgement time still in its edit field goes into the file as Apply would take it.
+    if (m_functionPage.m_bChanged)
+        m_functionPage.SaveData();
+    ConfigDocument document;
+    document.config = PagesConfig();
+    document.converterVersion = m_connected ? m_converterVersion.toStdString() : m_fileConverterVersion;
+    document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::string error;
+    if (!WriteFileSafely(QFile::encodeName(path).toStdString(), FormatConfigFile(document), &error)) {
+        ModalSeam::MessageBox(this, kSaveFailedText.arg(QString::fromStdString(error)), QStringLiteral("Save"),
+                              QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    m_filePath = path;
+    if (m_editingFile) {
+        // The file now holds the edits: they are no longer pending.
+        m_fileConverterVersion = document.converterVersion;
+        m_baseConfig = document.config;
+        m_image = document.config.image;
+        ClearChangeFlags();
+        SetStatus(kEditingFileText.arg(QFileInfo(path).fileName()));
+        ApplyEnablingRule();
+    }
+    return true;
+}
+
+void CNubrelDlg::OnFactoryDefaults() { LoadConfigAsEdits(ConverterConfig::Factory()); }
+
+void CNubrelDlg::OnRevert()
+{
+    if (IsBusy() || (!m_connected && !m_editingFile))
+        return;
+    ShowConfig(m_baseConfig);
+    ClearChangeFlags();
+    ApplyEnablingRule();
 }

@@ -3,7 +3,9 @@
 // tick that attaches, loses or switches converters, then the rule that enables Apply. The
 // converter's I/O runs on a worker thread; attach and Apply results come back as signals,
 // and the window stays responsive meanwhile. Apply writes the changed settings and image and
-// verifies them.
+// verifies them, after showing the changes and backing up what the converter held.
+// Configurations also come from and go to files: opened as pending edits, saved as the
+// pages hold them, or edited without a converter until one is attached.
 #pragma once
 
 #include <QDialog>
@@ -22,11 +24,14 @@
 #include "app/HotplugWatcher.h"
 #include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
+#include "model/ConverterConfig.h"
 #include "pages/FunctionPage.h"
 #include "pages/KeyMapPages.h"
 #include "pages/OyaMapPage.h"
 
 class CMainMenu;
+class QAction;
+struct ConfigDocument;
 
 // The program icon in its sizes.
 QIcon ProgramIcon();
@@ -70,6 +75,18 @@ public:
     static const QString kErrorText;
     static const QString kWriteText;
     static const QString kAboutItemText;       // the About item of the dialog's menu
+    static const QString kOpenItemText;        // "開く(&O)..."
+    static const QString kSaveAsItemText;      // "名前を付けて保存(&A)..."
+    static const QString kFactoryItemText;     // "工場出荷時の設定(&D)"
+    static const QString kRevertItemText;      // "変更を元に戻す(&R)"
+    static const QString kCloseQuestionText;   // pending edits for the converter at close
+    static const QString kCloseSaveQuestionText;  // pending edits of a file at close
+    static const QString kAttachQuestionText;  // a converter attached while a file is edited
+    static const QString kBackupFailedText;    // %1: why
+    static const QString kOpenFailedText;      // %1: the parser's error
+    static const QString kSaveFailedText;      // %1: why
+    static const QString kOtherConverterText;  // %1: the file's converter version text
+    static const QString kEditingFileText;     // %1: the file name
 
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
@@ -86,6 +103,34 @@ public:
     void reject() override;
     // Runs the About box.
     void ShowAbout();
+
+    // The configuration as the pages hold it now: what the converter (or the open file)
+    // holds plus the pending edits, the kept settings byte included.
+    ConverterConfig PagesConfig() const;
+    // Puts a configuration into the pages as pending edits: every page whose share of it
+    // differs from what the converter (or the open file) holds gets its change flag. With
+    // a converter attached its own kept settings byte stays. With neither a converter nor
+    // a file, the pages become an unnamed file being edited.
+    void LoadConfigAsEdits(const ConverterConfig& config);
+    // The attached converter's version text, else the open file's name, else empty.
+    QString DocumentTitle() const;
+
+    // The commands of the file menu. Open and Save as ask for the file name.
+    void OnOpen();
+    void OnSaveAs();
+    void OnFactoryDefaults();
+    void OnRevert();
+    // Opens a configuration file: with a converter as pending edits, without one as the file
+    // being edited. A broken file is reported in a box and changes nothing. False then.
+    bool OpenFile(const QString& path);
+    // Saves PagesConfig() as a configuration file; a failure is reported in a box.
+    bool SaveFile(const QString& path);
+    // A file is being edited without a converter.
+    bool IsEditingFile() const { return m_editingFile; }
+    // The file last opened or saved; empty when none.
+    const QString& FilePath() const { return m_filePath; }
+    // The converter's configuration as last read or written (the open file's when editing one).
+    const ConverterConfig& BaseConfig() const { return m_baseConfig; }
 
     CFunctionPage& FunctionPage() { return m_functionPage; }
     CKeyMap1Page& KeyMap1Page() { return m_keyMap1Page; }
@@ -115,6 +160,8 @@ private:
     enum class Busy { None, Attaching, Applying };
 
     void OnTabChanged(int selection);
+    // Enables the key buttons of the keys the function page's keyboard type has.
+    void ShowKeyboardType();
     // Runs Tick soon, once, through the event loop (so that it also runs inside a box).
     void RequestTick();
     void Supervise();
@@ -124,6 +171,17 @@ private:
     void Load(const std::string& path, const ConverterSnapshot& snapshot);
     void AttachFailed(const std::string& path, const LinkStatus& status);
     void OnApplied(const ApplyResult& result);
+    // The Apply sequence after the review and the backup; false when nothing was started.
+    bool StartApply();
+    // The record as the pages show it, whatever their change flags.
+    FunctionSettings::Record ShownRecord() const;
+    // Sets every page from config; flags and edit marks are left alone.
+    void ShowConfig(const ConverterConfig& config);
+    // Makes the pages show a file being edited without a converter.
+    void EditFile(const QString& path, const ConfigDocument& document);
+    // After the close question: false when the dialog is to stay open.
+    bool ResolvePendingEditsAtClose();
+    void UpdateCommands();
     void SetBusy(Busy busy);
     void LoseConverter();
     void ClearChangeFlags();
@@ -156,6 +214,17 @@ private:
     ConfigImage m_image;
     std::uint8_t m_keptSettingsByte = 0;
     bool m_applyEnabled = false;
+    QString m_converterVersion;   // of the attached converter
+    ConverterConfig m_baseConfig;  // what the pages count their edits against
+    ConverterConfig m_applyTarget;  // what the Apply running writes
+    bool m_imageRestChanged = false;  // image bytes that no page shows differ from the base
+    bool m_editingFile = false;
+    QString m_filePath;
+    std::string m_fileConverterVersion;  // the open file's converter version text
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAsAction = nullptr;
+    QAction* m_factoryAction = nullptr;
+    QAction* m_revertAction = nullptr;
 
     // Back-off for a converter that is found but fails: the path and when it may be tried again.
     std::string m_failedPath;
@@ -165,6 +234,7 @@ private:
 
     Busy m_busy = Busy::None;
     QPointer<QWidget> m_focusBeforeBusy;
+    bool m_reviewing = false;       // the list of changes before an Apply is up
     bool m_closeRequested = false;  // Exit while an Apply was writing
     bool m_deviceGone = false;      // the attached converter's device went away under an exchange
 };

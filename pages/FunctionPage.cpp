@@ -286,3 +286,12 @@ bool CFunctionPage::SaveData()
     m_judgementTime = static_cast<std::uint8_t>(value);
     return true;
 }
+
+std::uint8_t CFunctionPage::ShownJudgementTime() const
+{
+    bool isNumber = false;
+    const uint value = m_edit->text().toUInt(&isNumber);
+    if (!isNumber || value < FunctionSettings::kJudgementMin || value > FunctionSettings::kJudgementMax)
+        return m_judgementTime;
+    return static_cast<std::uint8_t>(value);
+}

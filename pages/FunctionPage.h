@@ -22,6 +22,9 @@ public:
     // Takes the judgement time back from its edit field. A value outside 5..250 is
     // refused with a message and false; the page then keeps the value it held.
     bool SaveData();
+    // The judgement time the edit field shows when it is a value SaveData would take,
+    // else the one the page holds. No message.
+    std::uint8_t ShownJudgementTime() const;
 
     std::uint8_t m_judgementTime = 50;
     std::uint32_t m_option1 = 0;  // record bits in the low 8 bits

@@ -206,7 +206,11 @@ void AppTest::menuBarCommands()
                 items << action->text();
         return items;
     };
-    QCOMPARE(texts(dlg.MainMenu().FileMenu()), QStringList{u"終了(&X)"_qs});
+    QCOMPARE(texts(dlg.MainMenu().FileMenu()),
+             (QStringList{u"開く(&O)..."_qs, u"名前を付けて保存(&A)..."_qs, u"工場出荷時の設定(&D)"_qs,
+                          u"変更を元に戻す(&R)"_qs, u"終了(&X)"_qs}));
+    QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(texts(dlg.MainMenu().HelpMenu()), (QStringList{u"ヘルプ(&H)..."_qs, u"バージョン情報 Nubrel(&A)..."_qs}));
     QCOMPARE(dlg.MainMenu().HelpAction()->shortcut(), QKeySequence(Qt::Key_F1));
 
@@ -267,12 +271,15 @@ void AppTest::aboutItemInContextMenu()
         QVERIFY(menu);
         for (QAction* action : menu->actions())
             items << action->text();
-        menu->actions().first()->trigger();
+        menu->actions().last()->trigger();
         menu->close();
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 300), dlg.mapToGlobal(QPoint(20, 300)));
     QApplication::sendEvent(&dlg, &event);
-    QCOMPARE(items, QStringList{QStringLiteral("バージョン情報 Nubrel(&A)...")});
+    // The file menu's configuration commands, then About, last.
+    QCOMPARE(items, (QStringList{QStringLiteral("開く(&O)..."), QStringLiteral("名前を付けて保存(&A)..."), QString(),
+                                 QStringLiteral("工場出荷時の設定(&D)"), QStringLiteral("変更を元に戻す(&R)"), QString(),
+                                 QStringLiteral("バージョン情報 Nubrel(&A)...")}));
     QCOMPARE(aboutTitle, QStringLiteral("バージョン情報 Nubrel"));
 }
 

@@ -1,10 +1,13 @@
 // An emulated converter for GUI tests: a CEmulatorHost under a temporary folder, with
 // NUBREL_SYSFS and NUBREL_DEVDIR pointing at it while the object lives. The program finds
-// it through the same sysfs walk and device node it uses for a real converter.
+// it through the same sysfs walk and device node it uses for a real converter. XDG_STATE_HOME
+// points into the folder too, so that the backups an Apply takes land there.
 #pragma once
 
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "emu/EmulatorHost.h"
 
@@ -20,9 +23,12 @@ public:
 
     CEmulatorHost& Host() { return *m_host; }
     CEmulatorHost* operator->() { return m_host.get(); }
+    // Where the backups go while the object lives.
+    QString BackupFolder() const { return m_dir.path() + QStringLiteral("/state/nubrel/backups"); }
 
 private:
     QTemporaryDir m_dir;
+    std::optional<std::string> m_oldStateHome;
     std::unique_ptr<CEmulatorHost> m_host;
 };
 

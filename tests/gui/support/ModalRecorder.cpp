@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QPushButton>
 #include <algorithm>
 
+#include "app/ReviewDlg.h"
 #include "pages/ModalSeam.h"
 
 ModalRecorder::ModalRecorder()
@@ -21,6 +23,16 @@ int ModalRecorder::CountCaption(const QString& caption) const
 
 void ModalRecorder::Handle(QDialog& dialog)
 {
+    if (auto* review = qobject_cast<CReviewDlg*>(&dialog)) {
+        m_reviews.push_back(review->Rows());
+        bool apply = true;
+        if (!m_reviewAnswers.empty()) {
+            apply = m_reviewAnswers.front();
+            m_reviewAnswers.pop_front();
+        }
+        (apply ? review->ApplyButton() : review->CancelButton()).click();
+        return;
+    }
     auto* box = qobject_cast<QMessageBox*>(&dialog);
     if (!box) {
         if (m_other)

@@ -1,10 +1,13 @@
 // Records every message box the program shows through the modal seam and answers it, so
-// a test neither hangs in a modal loop nor depends on timing. Other modal dialogs (the key
-// code chooser, the About box) go to an optional handler, or are rejected.
+// a test neither hangs in a modal loop nor depends on timing. The list of changes shown
+// before an Apply is recorded apart and answered with 適用 unless told otherwise. Other
+// modal dialogs (the key code chooser, the About box) go to an optional handler, or are
+// rejected.
 #pragma once
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -30,6 +33,11 @@ public:
     // Answers for the next boxes, in order. Without one a box is answered with No when it
     // offers No, else with OK.
     void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+    // Answers for the next change lists before an Apply, in order: true for 適用, false for
+    // キャンセル. Without one the list is answered with 適用.
+    void AnswerReview(bool apply) { m_reviewAnswers.push_back(apply); }
+    // The rows of every change list shown (CReviewDlg::Rows), in order.
+    const std::vector<QStringList>& Reviews() const { return m_reviews; }
     // Called for every modal dialog that is not a message box; it must end the dialog.
     void OnOtherDialog(std::function<void(QDialog&)> handler) { m_other = std::move(handler); }
 
@@ -42,5 +50,7 @@ private:
 
     std::vector<RecordedBox> m_boxes;
     std::deque<QMessageBox::StandardButton> m_answers;
+    std::vector<QStringList> m_reviews;
+    std::deque<bool> m_reviewAnswers;
     std::function<void(QDialog&)> m_other;
 };
