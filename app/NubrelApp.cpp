@@ -39,6 +39,9 @@ CNubrelApp::CNubrelApp(int& argc, char** argv) : QApplication(argc, argv)
 int CNubrelApp::Run()
 {
     CNubrelDlg dialog;
+    const QStringList args = arguments();
+    if (args.size() > 1)
+        dialog.OpenFile(args.at(1));
     dialog.exec();
     return 0;
 }

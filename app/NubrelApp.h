@@ -8,7 +8,9 @@ class CNubrelApp : public QApplication {
     Q_OBJECT
 public:
     CNubrelApp(int& argc, char** argv);
-    // Runs the main dialog modally; the program ends when it closes.
+    // Runs the main dialog modally; the program ends when it closes. A file named on the
+    // command line (after Qt has taken its own options) is opened first: without a
+    // converter it is edited as the file.
     int Run();
 };
 
