@@ -45,6 +45,7 @@ CReviewDlg::CReviewDlg(const std::vector<ConfigChange>& changes, QWidget* parent
     m_apply->setFixedSize(units.X(50), units.Y(14));
     m_cancel->setFixedSize(units.X(50), units.Y(14));
     m_apply->setDefault(true);
+    m_apply->setFocus();
     connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -1,19 +1,24 @@
 // Renders the main dialog before the converter is attached, then attached with each tab
-// selected, and the About box and the help page, to PNG files, and reports how long the
+// selected, its file menu open, the list of changes shown before an Apply, and the About
+// box and the help page, to PNG files, and reports how long the
 // attach and an Apply of every page took. Before the tab shots a few keys are remapped, as a
 // user would, so that the shots show the remapped keys and the marks of edits not applied. Run by tools/screenshots.sh, which starts an emulated converter for
 // it; without one the dialog is shown unattached.
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QThread>
 #include <cstdio>
 
 #include "app/AboutDlg.h"
 #include "app/HelpDlg.h"
+#include "app/MainMenu.h"
 #include "app/NubrelApp.h"
 #include "app/NubrelDlg.h"
+#include "app/ReviewDlg.h"
 #include "pages/ModalSeam.h"
 
 namespace {
@@ -41,9 +46,13 @@ int main(int argc, char** argv)
     const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots"));
     QDir().mkpath(dir.path());
 
-    // Message boxes are answered at once: No to the question after a write.
+    // Message boxes are answered at once: No to the question after a write. The list of
+    // changes before an Apply is confirmed; the Apply's time runs from there.
     ModalSeam::SetHook([](QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        if (auto* review = qobject_cast<CReviewDlg*>(&dialog)) {
+            g_apply.start();
+            review->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             if (g_apply.isValid() && g_applyUs < 0)
                 g_applyUs = g_apply.nsecsElapsed() / 1000;
             std::printf("box \"%s\": %s\n", qPrintable(box->windowTitle()), qPrintable(box->text().replace('\n', ' ')));
@@ -97,6 +106,33 @@ int main(int argc, char** argv)
         dialog.TabControl().setCurrentIndex(tab);
         Settle();
         ok = Save(dialog, dir, QStringLiteral("tab%1.png").arg(tab)) && ok;
+    }
+    // The file menu open over the dialog: the menu is a window of its own, so it is painted
+    // onto the dialog's picture where it lies.
+    dialog.TabControl().setCurrentIndex(0);
+    Settle();
+    QMenu* fileMenu = dialog.MainMenu().FileMenu();
+    dialog.MainMenu().setActiveAction(fileMenu->menuAction());
+    Settle();
+    {
+        QPixmap shot = dialog.grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(fileMenu->pos() - dialog.mapToGlobal(QPoint(0, 0)), fileMenu->grab());
+        painter.end();
+        const QString path = dir.filePath(QStringLiteral("file-menu.png"));
+        const bool saved = shot.save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+        ok = saved && ok;
+    }
+    fileMenu->hide();
+    dialog.MainMenu().setActiveAction(nullptr);
+    // The list of changes the edits above would write.
+    if (dialog.IsConnected()) {
+        CReviewDlg review(Diff(dialog.BaseConfig(), dialog.PagesConfig()), &dialog);
+        review.show();
+        Settle();
+        ok = Save(review, dir, QStringLiteral("review.png")) && ok;
+        review.hide();
     }
     CAboutDlg about(&dialog);
     about.show();

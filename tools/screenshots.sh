@@ -12,4 +12,6 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 state_dir=$(mktemp -d "${TMPDIR:-/tmp}/nubrel-shots.XXXXXX")
 trap 'rm -rf "$state_dir"' EXIT
+# The backup the timed Apply takes goes to the temporary folder.
+export XDG_STATE_HOME="$state_dir"
 "$top/tools/with-emulator.sh" "$state_dir/converter.state" "$build/app/nubrel-shots" "$out"
