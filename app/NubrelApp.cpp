@@ -39,9 +39,13 @@ CNubrelApp::CNubrelApp(int& argc, char** argv) : QApplication(argc, argv)
 int CNubrelApp::Run()
 {
     CNubrelDlg dialog;
+    // Qt has taken its own options out of the arguments by now.
     const QStringList args = arguments();
-    if (args.size() > 1)
-        dialog.OpenFile(args.at(1));
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (!args.at(i).startsWith(QLatin1Char('-'))) {
+            dialog.OpenFile(args.at(i));
+            break;
+        }
     dialog.exec();
     return 0;
 }

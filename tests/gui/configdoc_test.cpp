@@ -137,6 +137,7 @@ private slots:
     void noBackupNoWrite();
     void closeWithPendingEdits_data();
     void closeWithPendingEdits();
+    void closeWhileEditingAFileSavesIt();
     void fileEditedWithoutAConverterThenWritten_data();
     void fileEditedWithoutAConverterThenWritten();
     void brokenFileChangesNothing();
@@ -357,6 +358,29 @@ void ConfigDocTest::closeWithPendingEdits()
         QCOMPARE(ConverterState(converter), before);
         QVERIFY(dlg.AnyChanged());
     }
+}
+
+void ConfigDocTest::closeWhileEditingAFileSavesIt()
+{
+    ModalRecorder boxes;
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.show();
+    ConverterConfig file = FactoryConverter();
+    SaveFile(file, {}, Path("close.nubrel"));
+    QVERIFY(dlg.OpenFile(Path("close.nubrel")));
+    FunctionSettings::At(file.record, FunctionSettings::kJudgementTime) = 99;
+    dlg.LoadConfigAsEdits(file);
+    QVERIFY(dlg.AnyChanged());
+
+    boxes.Answer(QMessageBox::Yes);
+    QTimer::singleShot(0, &dlg, [&dlg] { dlg.reject(); });
+    QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(42); });
+    QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(boxes.Boxes().front().text, CNubrelDlg::kCloseSaveQuestionText);
+    const ConfigFileResult saved = ReadConfigFile(Path("close.nubrel").toStdString());
+    QVERIFY(saved.ok());
+    QCOMPARE(saved.document->config, file);
 }
 
 void ConfigDocTest::fileEditedWithoutAConverterThenWritten_data()
