@@ -1,0 +1,83 @@
+// Thumb-shift layout files as the software thumb-shift emulators read them ("yab" files):
+// the three kana maps to and from the sections [シフト無し], [左親指シフト] and [右親指シフト],
+// each four comma-separated rows of up to 13 cells, one cell per key of a Japanese PC
+// keyboard's four character rows, left to right.
+//
+// Grid position to converter key: row r, column c is the c-th key of the kana pages' row r
+// (config_names::kKanaRows); the places past the end of a kana page row have no converter
+// key. Reading takes UTF-16 with a byte-order mark (either byte order) or Shift-JIS (code
+// page 932); writing gives UTF-16LE with a byte-order mark and CRLF line ends.
+//
+// Import is checked whole before anything is applied. A file that cannot be read as a whole
+// (undecodable or mixed encodings, a section missing or twice, a section without exactly
+// four rows, a row of more than 13 cells) applies nothing. Otherwise every cell is checked:
+// a cell with a character the converter has no kana code for, a romaji spelling instead of
+// a kana, or a character in a place with no converter key is reported by section, row and
+// column and leaves its key as it is; every other key takes the file's kana.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/ConfigImage.h"
+
+// The section names, in map order: no thumb, left thumb, right thumb (UTF-8).
+inline constexpr std::array<std::string_view, kThumbMapCount> kYabSections{"シフト無し", "左親指シフト",
+                                                                          "右親指シフト"};
+inline constexpr std::size_t kYabRowCount = 4;
+inline constexpr std::size_t kYabMaxColumns = 13;
+// The cells written per row: the four character rows of a Japanese PC keyboard.
+inline constexpr std::array<std::size_t, kYabRowCount> kYabRowWidths{13, 12, 12, 11};
+// The cell text for "no kana" (kana code 1); an empty cell and "無し" read the same.
+inline constexpr std::string_view kYabNone = "無";
+
+// The thumb-map slot of the converter key at grid row and column (both 0-based), or
+// nothing where the converter has no kana key.
+std::optional<std::uint8_t> YabSlotAt(std::size_t row, std::size_t column);
+
+// Decodes Shift-JIS (code page 932) bytes; every byte that begins no character must give
+// one U+FFFD. The model has no codec of its own: the caller passes the platform's.
+using Cp932Decoder = std::function<std::u16string(std::string_view bytes)>;
+
+struct YabProblem {
+    std::size_t line = 0;    // 1-based line of the file; 0 for the file as a whole
+    int map = -1;            // 0..2 when the problem lies in a section
+    std::size_t row = 0;     // 1..4 within the section; 0 when not about a row
+    std::size_t column = 0;  // 1..13; 0 when not about a cell
+    std::string what;        // UTF-8
+
+    // "SOURCE:LINE: [SECTION] row R column C: what" (the parts that apply).
+    std::string Describe(std::string_view source) const;
+};
+
+struct YabImport {
+    // False when the file cannot be read as a whole: then nothing applies.
+    bool readable = false;
+    std::string encoding;  // "UTF-16LE", "UTF-16BE" or "Shift-JIS" once recognised
+    std::vector<YabProblem> problems;
+    // The kana code the file gives each converter key, per map and slot; nothing for the
+    // slots without a key and for the cells that were reported.
+    std::array<std::array<std::optional<std::uint8_t>, kThumbMapSize>, kThumbMapCount> kana{};
+};
+
+YabImport ReadYab(std::string_view bytes, const Cp932Decoder& decodeCp932);
+
+// Puts the checked kana of a readable import into the image's three maps; an unreadable
+// import changes nothing. Gives the number of image bytes changed.
+std::size_t ApplyYab(const YabImport& import, ConfigImage& image);
+
+struct YabExport {
+    std::string bytes;  // the file: UTF-16LE with byte-order mark, CRLF line ends
+    // Keys whose kana a yab file cannot carry (kana code 0, a code without a kana, the
+    // key's own character on a key other than a digit): written as "無", which reads back
+    // as kana code 1.
+    std::vector<YabProblem> notes;
+};
+
+YabExport FormatYab(const ConfigImage& image);
