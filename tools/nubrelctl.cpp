@@ -12,6 +12,10 @@
 //   nubrelctl read-image FILE             the converter's 512-byte configuration image into FILE
 //   nubrelctl write-image FILE            FILE (exactly 512 bytes) into the converter, verified
 //   nubrelctl default-image FILE          the 512-byte default configuration image into FILE
+//   nubrelctl chart OUT [CONFIG]          a chart of the kana layout (OUT .svg, .pdf or .png)
+//                                         from the converter or from CONFIG
+//   nubrelctl export-yab CONFIG OUT       CONFIG's three kana maps as a yab layout file
+//   nubrelctl import-yab IN CONFIG        a yab layout file's kana maps into CONFIG
 //   nubrelctl --help                      the commands, on standard output
 //   nubrelctl --version                   the program's version
 //
@@ -25,7 +29,10 @@
 // 4 the converter is used by another program; 64 wrong usage or a bad input file (refused
 // before any converter I/O); 73 an output file or the backup could not be written (after a
 // failed backup nothing is written to the converter). diff exits as diff(1) does: 0 no
-// change, 1 changes, 2 trouble of any kind. Every failure prints one line on stderr.
+// change, 1 changes, 2 trouble of any kind. chart exits 69 in a build without Qt. import-yab
+// exits 65 when it imported the file except the cells it reported (each on its own line of
+// stderr with row and column), and 64, writing nothing, when the file cannot be read as a
+// whole. Every other failure prints one line on stderr.
 // The converter is looked up as the program does: on Linux under $NUBREL_SYSFS and
 // $NUBREL_DEVDIR, on Windows among the HID interfaces (or at the pipe that
 // $NUBREL_WIN_DEVICE_PIPE names, the emulated converter's stand-in).
@@ -38,6 +45,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -47,6 +55,7 @@
 
 #include "link/Backups.h"
 #include "link/ConverterSession.h"
+#include "link/TextCodec.h"
 #include "model/ConfigFile.h"
 #include "model/ConfigImage.h"
 #include "model/ConfigNames.h"
@@ -55,6 +64,8 @@
 #include "model/KeyTable.h"
 #include "model/SafeFile.h"
 #include "model/Utf8.h"
+#include "model/YabFile.h"
+#include "tools/Chart.h"
 #include "tools/Utf8Console.h"
 
 namespace {
@@ -65,6 +76,8 @@ constexpr int kExitTransferFailed = 2;
 constexpr int kExitNotAccepted = 3;
 constexpr int kExitInUse = 4;
 constexpr int kExitUsage = 64;         // EX_USAGE
+constexpr int kExitCellsLeft = 65;     // EX_DATAERR: import-yab left the cells it reported
+constexpr int kExitNoChart = 69;       // EX_UNAVAILABLE: built without Qt
 constexpr int kExitCannotCreate = 73;  // EX_CANTCREAT
 // diff, as diff(1).
 constexpr int kDiffSame = 0;
@@ -495,6 +508,140 @@ int ListBackups(const Args&)
     return kExitOk;
 }
 
+// Reads a whole input file of at most maxBytes; false after one line on stderr.
+bool ReadInputFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        Fail("cannot open %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    bytes.assign(maxBytes + 1, '\0');
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool readError = std::ferror(file) != 0;
+    const int readErrno = errno;
+    std::fclose(file);
+    if (readError) {
+        Fail("cannot read %s: %s", path, std::strerror(readErrno));
+        return false;
+    }
+    if (got > maxBytes) {
+        Fail("%s is too large for a layout file (more than %s bytes)", path, std::to_string(maxBytes));
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+std::optional<ChartFormat> ChartFormatOf(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    if (extension == ".svg")
+        return ChartFormat::Svg;
+    if (extension == ".pdf")
+        return ChartFormat::Pdf;
+    if (extension == ".png")
+        return ChartFormat::Png;
+    return std::nullopt;
+}
+
+int Chart(const Args& args)
+{
+    const std::optional<ChartFormat> format = ChartFormatOf(args.files[0]);
+    if (!format) {
+        Fail("%s: a chart is written as .svg, .pdf or .png", args.files[0]);
+        return kExitUsage;
+    }
+    if (!ChartAvailable()) {
+        Fail("chart: this nubrelctl was built without Qt and draws no charts (the Linux build does)");
+        return kExitNoChart;
+    }
+    ConverterConfig config;
+    std::string source;
+    if (args.files.size() == 2) {
+        const std::optional<ConfigDocument> document = ReadDocument(args.files[1], args.fillFactory);
+        if (!document)
+            return kExitUsage;
+        config = document->config;
+        source = std::filesystem::path(args.files[1]).filename().string();
+    } else {
+        ConverterSession session(ReplyTimeoutMs());
+        ConverterSnapshot snapshot;
+        if (const int status = ReadConverter(session, snapshot); status != kExitOk)
+            return status;
+        config = ConfigOf(snapshot);
+        source = ToUtf8(snapshot.version);
+    }
+    std::string bytes;
+    std::string error;
+    if (!RenderChart(config, source, *format, bytes, error)) {
+        Fail("chart: %s", error);
+        return kExitCannotCreate;
+    }
+    if (!WriteOutput(args.files[0], bytes))
+        return kExitCannotCreate;
+    std::printf("chart written to %s\n", args.files[0].c_str());
+    return kExitOk;
+}
+
+int ExportYab(const Args& args)
+{
+    const std::optional<ConfigDocument> document = ReadDocument(args.files[0], args.fillFactory);
+    if (!document)
+        return kExitUsage;
+    const YabExport out = FormatYab(document->config.image);
+    for (const YabProblem& note : out.notes)
+        Fail("%s", note.Describe(args.files[1]));
+    if (!WriteOutput(args.files[1], out.bytes))
+        return kExitCannotCreate;
+    std::printf("kana maps written to %s\n", args.files[1].c_str());
+    return kExitOk;
+}
+
+std::u16string DecodeCp932(std::string_view bytes)
+{
+    return DecodeCodePageText(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 932);
+}
+
+int ImportYab(const Args& args)
+{
+    const std::string& in = args.files[0];
+    const std::string& target = args.files[1];
+    constexpr std::size_t kMaxLayoutFile = 1 << 20;
+    std::string bytes;
+    if (!ReadInputFile(in, kMaxLayoutFile, bytes))
+        return kExitUsage;
+    std::optional<ConfigDocument> document = ReadDocument(target, args.fillFactory);
+    if (!document)
+        return kExitUsage;
+    const YabImport import = ReadYab(bytes, DecodeCp932);
+    for (const YabProblem& problem : import.problems)
+        Fail("%s", problem.Describe(in));
+    if (!import.readable) {
+        Fail("%s: nothing imported, %s is unchanged", in, target);
+        return kExitUsage;
+    }
+    const ConverterConfig before = document->config;
+    ApplyYab(import, document->config.image);
+    const std::vector<ConfigChange> changes = Diff(before, document->config);
+    PrintChanges(changes);
+    if (changes.empty()) {
+        std::printf("nothing to change: %s holds these kana maps already\n", target.c_str());
+    } else {
+        document->saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        if (!WriteOutput(target, FormatConfigFile(*document)))
+            return kExitCannotCreate;
+        std::printf("%zu keys changed in %s\n", changes.size(), target.c_str());
+    }
+    if (!import.problems.empty()) {
+        Fail("%s: %s cells left as they were", in, std::to_string(import.problems.size()));
+        return kExitCellsLeft;
+    }
+    return kExitOk;
+}
+
 // One command: its name, its arguments, what it does, and its handler, which gets the
 // arguments after the name (checked against minFiles..maxFiles) and gives an exit status.
 struct Command {
@@ -521,6 +668,12 @@ constexpr Command kCommands[] = {
     {"read-image", "FILE", "the converter's 512-byte configuration image into FILE", 1, 1, false, ReadImage},
     {"write-image", "FILE", "FILE (exactly 512 bytes) into the converter, verified", 1, 1, false, WriteImage},
     {"default-image", "FILE", "the 512-byte default configuration image into FILE", 1, 1, false, DefaultImage},
+    {"chart", "[--fill-factory] OUT [CONFIG]", "a chart of the kana layout (OUT .svg, .pdf or .png) from the converter or CONFIG",
+     1, 2, true, Chart},
+    {"export-yab", "[--fill-factory] CONFIG OUT", "CONFIG's three kana maps as a yab layout file (UTF-16)", 2, 2, true,
+     ExportYab},
+    {"import-yab", "[--fill-factory] IN CONFIG", "the kana maps of a yab layout file (UTF-16 or Shift-JIS) into CONFIG",
+     2, 2, true, ImportYab},
 };
 
 void PrintHelp()
@@ -538,7 +691,9 @@ void PrintHelp()
                 "exit status: 0 done, 1 no converter found, 2 a transfer failed or timed out, 3 a write was not\n"
                 "acknowledged or read back differently, 4 the converter is used by another program, 64 wrong\n"
                 "usage or a bad input file, 73 an output file or the backup could not be written.\n"
-                "diff: 0 no changes, 1 changes, 2 trouble.\n");
+                "diff: 0 no changes, 1 changes, 2 trouble. chart: 69 in a build without Qt.\n"
+                "import-yab: 65 the file was imported except the cells reported on stderr (row and column),\n"
+                "64 the file cannot be read as a whole and nothing was changed.\n");
 }
 
 int Usage(const Command& command)

@@ -1,0 +1,42 @@
+// The chart drawn by the pages' painter. Qt needs an application object for its fonts;
+// nubrelctl opens no window, so it takes the offscreen platform unless told otherwise.
+#include "tools/Chart.h"
+
+#include <QDate>
+#include <QGuiApplication>
+#include <memory>
+
+#include "pages/LayoutChart.h"
+
+bool ChartAvailable()
+{
+    return true;
+}
+
+bool RenderChart(const ConverterConfig& config, const std::string& source, ChartFormat format, std::string& out,
+                 std::string& error)
+{
+    // One application object for the one chart a run draws; it goes when the chart is done.
+    std::unique_ptr<QGuiApplication> app;
+    if (!QGuiApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "nubrelctl";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    const CLayoutChart chart(config, QString::fromStdString(source), QDate::currentDate());
+    QByteArray bytes;
+    switch (format) {
+    case ChartFormat::Svg: bytes = chart.Svg(); break;
+    case ChartFormat::Pdf: bytes = chart.Pdf(); break;
+    case ChartFormat::Png: bytes = chart.Png(); break;
+    }
+    if (bytes.isEmpty()) {
+        error = "the chart could not be drawn";
+        return false;
+    }
+    out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
