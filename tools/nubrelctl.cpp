@@ -633,10 +633,11 @@ int ImportYab(const Args& args)
         document->saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         if (!WriteOutput(target, FormatConfigFile(*document)))
             return kExitCannotCreate;
-        std::printf("%zu keys changed in %s\n", changes.size(), target.c_str());
+        std::printf("%zu %s changed in %s\n", changes.size(), changes.size() == 1 ? "key" : "keys", target.c_str());
     }
     if (!import.problems.empty()) {
-        Fail("%s: %s cells left as they were", in, std::to_string(import.problems.size()));
+        const std::size_t count = import.problems.size();
+        Fail("%s: %s", in, count == 1 ? std::string("1 cell left as it was") : std::to_string(count) + " cells left as they were");
         return kExitCellsLeft;
     }
     return kExitOk;
