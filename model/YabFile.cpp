@@ -220,7 +220,7 @@ private:
                 current = known == kYabSections.end() ? -2 : static_cast<int>(known - kYabSections.begin());
                 if (current >= 0 && m_headerLine[current] != 0) {
                     Structural(line.number, 0, 0,
-                               "[" + name + "] again (first at line " + std::to_string(m_headerLine[current]) + ")", current);
+                               std::string("[") + name + "] again (first at line " + std::to_string(m_headerLine[current]) + ")", current);
                     current = -2;  // its rows are not counted twice
                 } else if (current >= 0) {
                     m_headerLine[current] = line.number;
@@ -233,12 +233,14 @@ private:
             rows.push_back(&line);
             if (line.cells.size() > kYabMaxColumns)
                 Structural(line.number, rows.size(), kYabMaxColumns + 1,
-                           "row of " + std::to_string(line.cells.size()) + " cells; a row has at most 13", current);
+                           std::string("row of ") + std::to_string(line.cells.size()) + " cells; a row has at most 13", current);
         }
         for (std::size_t map = 0; map < kThumbMapCount; ++map) {
-            const std::string name = "[" + std::string(kYabSections[map]) + "]";
+            std::string name = "[";
+            name += kYabSections[map];
+            name += ']';
             if (m_headerLine[map] == 0) {
-                Structural(0, 0, 0, "no section " + name, static_cast<int>(map));
+                Structural(0, 0, 0, std::string("no section ") + name, static_cast<int>(map));
             } else if (m_rows[map].size() != kYabRowCount) {
                 const std::size_t count = m_rows[map].size();
                 const std::size_t where = count > kYabRowCount ? m_rows[map][kYabRowCount]->number : m_headerLine[map];
@@ -271,7 +273,7 @@ private:
     static std::optional<std::uint8_t> KanaOf(const CKeyTable& table, const std::u16string& cell,
                                               std::optional<std::uint8_t> slot, std::string& what)
     {
-        const std::string shown = "\"" + ToUtf8(cell) + "\"";
+        const std::string shown = std::string("\"") + ToUtf8(cell) + "\"";
         const bool none = cell.empty() || cell == FromUtf8(kYabNone) || table.KanaFromGlyph(cell) == 1;
         if (!slot) {
             if (!none)
@@ -286,7 +288,7 @@ private:
         if (kana == 2 || (digitKey && cell == caption)) {
             if (digitKey && (cell == caption || FromUtf8(*cn::KanaName(2, *slot)) == cell))
                 return 2;
-            what = "key \"" + ToUtf8(caption) + "\" cannot type " + shown + ": a digit comes only from its own key";
+            what = std::string("key \"") + ToUtf8(caption) + "\" cannot type " + shown + ": a digit comes only from its own key";
             return std::nullopt;
         }
         if (kana >= 3)
@@ -295,7 +297,7 @@ private:
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
         });
         what = romaji ? shown + " is romaji; the converter takes a kana here, key \"" + ToUtf8(caption) + "\" left as it is"
-                      : "the converter has no kana " + shown + "; key \"" + ToUtf8(caption) + "\" left as it is";
+                      : std::string("the converter has no kana ") + shown + "; key \"" + ToUtf8(caption) + "\" left as it is";
         return std::nullopt;
     }
 
@@ -319,15 +321,26 @@ std::optional<std::uint8_t> YabSlotAt(std::size_t row, std::size_t column)
 std::string YabProblem::Describe(std::string_view source) const
 {
     std::string out(source);
-    if (line != 0)
-        out += ":" + std::to_string(line);
+    if (line != 0) {
+        out += ':';
+        out += std::to_string(line);
+    }
     out += ": ";
-    if (map >= 0 && row != 0)
-        out += "[" + std::string(kYabSections[static_cast<std::size_t>(map)]) + "] ";
-    if (row != 0)
-        out += "row " + std::to_string(row) + (column != 0 ? " " : ": ");
-    if (column != 0)
-        out += "column " + std::to_string(column) + ": ";
+    if (map >= 0 && row != 0) {
+        out += '[';
+        out += kYabSections[static_cast<std::size_t>(map)];
+        out += "] ";
+    }
+    if (row != 0) {
+        out += "row ";
+        out += std::to_string(row);
+        out += column != 0 ? " " : ": ";
+    }
+    if (column != 0) {
+        out += "column ";
+        out += std::to_string(column);
+        out += ": ";
+    }
     return out + what;
 }
 
@@ -364,7 +377,9 @@ YabExport FormatYab(const ConfigImage& image)
             text += u"\r\n";
             ++line;
         }
-        text += u"[" + FromUtf8(kYabSections[map]) + u"]\r\n";
+        text += u'[';
+        text += FromUtf8(kYabSections[map]);
+        text += u"]\r\n";
         ++line;
         for (std::size_t row = 0; row < kYabRowCount; ++row, ++line) {
             for (std::size_t column = 0; column < kYabRowWidths[row]; ++column) {
@@ -377,7 +392,7 @@ YabExport FormatYab(const ConfigImage& image)
                     glyph = kana == 1 ? std::optional<std::string>(kYabNone) : cn::KanaName(kana, *slot);
                     if (!glyph)
                         result.notes.push_back({line, static_cast<int>(map), row + 1, column + 1,
-                                                "key \"" + cn::SlotName(*slot) + "\" holds " + cn::KanaText(kana, *slot) +
+                                                std::string("key \"") + cn::SlotName(*slot) + "\" holds " + cn::KanaText(kana, *slot) +
                                                     ", which a layout file cannot carry; written as \"無\""});
                 }
                 text += FromUtf8(glyph.value_or(std::string(kYabNone)));
