@@ -1,0 +1,176 @@
+#include "app/LayoutCommands.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+#include "link/TextCodec.h"
+#include "model/SafeFile.h"
+#include "model/YabFile.h"
+#include "pages/LayoutChart.h"
+#include "pages/ModalSeam.h"
+
+const QString CLayoutCommands::kExportChartText = QStringLiteral("配列表を書き出す(&C)...");
+const QString CLayoutCommands::kPrintText = QStringLiteral("配列表を印刷(&P)...");
+const QString CLayoutCommands::kImportYabText = QStringLiteral("配列ファイルを読み込む(&I)...");
+const QString CLayoutCommands::kExportYabText = QStringLiteral("配列ファイルに書き出す(&E)...");
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("Error");
+const QString kWarningCaption = QStringLiteral("Warning");
+const QString kChartFilters = QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)");
+const QString kYabFilters = QStringLiteral("配列ファイル (*.yab);;すべてのファイル (*)");
+// A layout file is a few hundred bytes; anything past this is not one.
+constexpr qint64 kMaxLayoutFile = 1 << 20;
+
+std::u16string DecodeCp932(std::string_view bytes)
+{
+    return DecodeCodePageText(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 932);
+}
+
+QString Lines(const std::vector<YabProblem>& problems, const QString& source)
+{
+    QStringList lines;
+    for (const YabProblem& problem : problems)
+        lines << QString::fromStdString(problem.Describe(source.toStdString()));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool Write(const QString& path, const QByteArray& bytes, QString& error)
+{
+    std::string why;
+    if (WriteFileSafely(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                        &why))
+        return true;
+    error = QString::fromStdString(why);
+    return false;
+}
+
+}  // namespace
+
+CLayoutCommands::CLayoutCommands(Host host, QMenu* menu, QAction* before)
+    : QObject(menu), m_host(std::move(host))
+{
+    auto add = [&](const QString& text, void (CLayoutCommands::*run)()) {
+        auto* action = new QAction(text, menu);
+        menu->insertAction(before, action);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+    m_exportChart = add(kExportChartText, &CLayoutCommands::ExportChart);
+    m_print = add(kPrintText, &CLayoutCommands::Print);
+    menu->insertSeparator(before);
+    m_importYab = add(kImportYabText, &CLayoutCommands::ImportYab);
+    m_exportYab = add(kExportYabText, &CLayoutCommands::ExportYab);
+    menu->insertSeparator(before);
+}
+
+QString CLayoutCommands::ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix)
+{
+    QFileDialog dialog(m_host.window, caption, QString(), filters);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(suffix);
+    if (ModalSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void CLayoutCommands::Error(const QString& text)
+{
+    ModalSeam::MessageBox(m_host.window, text, kErrorCaption, QMessageBox::Critical, QMessageBox::Ok);
+}
+
+void CLayoutCommands::ExportChart()
+{
+    const QString path = ChooseFile(QStringLiteral("配列表を書き出す"), kChartFilters, true, QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    const CLayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QByteArray bytes = suffix == QLatin1String("svg")   ? chart.Svg()
+                             : suffix == QLatin1String("png") ? chart.Png()
+                                                              : chart.Pdf();
+    QString error = QStringLiteral("描画できませんでした。");
+    if (bytes.isEmpty() || !Write(path, bytes, error))
+        Error(QStringLiteral("配列表を書き出せませんでした。\n") + error);
+}
+
+void CLayoutCommands::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(5, 5, 5, 5)));
+    printer.setDocName(m_host.title());
+    QPrintDialog dialog(&printer, m_host.window);
+    if (ModalSeam::Exec(dialog) != QDialog::Accepted)
+        return;
+    const CLayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        Error(QStringLiteral("印刷できませんでした。"));
+        return;
+    }
+    chart.PaintInto(painter, QRectF(0, 0, printer.width(), printer.height()));
+    painter.end();
+}
+
+void CLayoutCommands::ImportYab()
+{
+    const QString path = ChooseFile(QStringLiteral("配列ファイルを読み込む"), kYabFilters, false, QString());
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Error(QStringLiteral("配列ファイルを開けませんでした。\n") + path + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.read(kMaxLayoutFile + 1);
+    if (bytes.size() > kMaxLayoutFile) {
+        Error(QStringLiteral("配列ファイルではありません (大きすぎます)。\n") + path);
+        return;
+    }
+    const YabImport import = ReadYab(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), DecodeCp932);
+    if (!import.readable) {
+        Error(QStringLiteral("配列ファイルを読み込めませんでした。何も変更していません。\n\n") + Lines(import.problems, name));
+        return;
+    }
+    if (!import.problems.empty()) {
+        const QString text = QStringLiteral("次のキーは読み込めません。元のままにします。\n\n") + Lines(import.problems, name) +
+                             QStringLiteral("\n\nほかのキーを読み込みますか?");
+        if (ModalSeam::MessageBox(m_host.window, text, kWarningCaption, QMessageBox::Warning,
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    ConverterConfig config = m_host.config();
+    ApplyYab(import, config.image);
+    m_host.loadAsEdits(config);
+}
+
+void CLayoutCommands::ExportYab()
+{
+    const QString path = ChooseFile(QStringLiteral("配列ファイルに書き出す"), kYabFilters, true, QStringLiteral("yab"));
+    if (path.isEmpty())
+        return;
+    const YabExport out = FormatYab(m_host.config().image);
+    QString error;
+    if (!Write(path, QByteArray::fromStdString(out.bytes), error)) {
+        Error(QStringLiteral("配列ファイルに書き出せませんでした。\n") + error);
+        return;
+    }
+    if (!out.notes.empty())
+        ModalSeam::MessageBox(m_host.window,
+                              QStringLiteral("次のキーは配列ファイルに書けないため「無」にしました。\n\n") +
+                                  Lines(out.notes, QFileInfo(path).fileName()),
+                              kWarningCaption, QMessageBox::Warning, QMessageBox::Ok);
+}

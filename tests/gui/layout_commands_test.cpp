@@ -1,0 +1,149 @@
+// The file menu's layout commands on a stand-in for the main dialog: their place before
+// Exit, the chart exported and printed (the print dialog answered through the seam, the
+// printer turned into a PDF file), and yab files written and read back as edits, a file
+// with problem cells only after the user agreed, a broken one not at all.
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+#include "app/LayoutCommands.h"
+#include "app/MainMenu.h"
+#include "gui/support/ModalRecorder.h"
+#include "model/Presets.h"
+#include "model/YabFile.h"
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers file choosers with a path and the print dialog with a PDF file.
+void ChooseFile(QDialog& dialog, const QString& path)
+{
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+        files->selectFile(path);
+        QMetaObject::invokeMethod(files, "accept");
+    } else if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(path);
+        print->done(QDialog::Accepted);
+    } else {
+        dialog.reject();
+    }
+}
+
+}  // namespace
+
+class LayoutCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->setFixedSize(300, 200);
+        m_menu = new CMainMenu(*m_window, [] {}, [] {});
+        m_config = WithThumbMapsSwapped(ConverterConfig::Factory());
+        m_loaded.reset();
+        CLayoutCommands::Host host{m_window.get(), [this] { return m_config; },
+                                   [this](const ConverterConfig& c) { m_loaded = c; },
+                                   [] { return QStringLiteral("NUBREL-EMU Ver1.00"); }};
+        m_commands = new CLayoutCommands(host, m_menu->FileMenu(), m_menu->ExitAction());
+    }
+    void cleanup() { m_window.reset(); }
+
+    void TheCommandsComeBeforeExit()
+    {
+        QStringList texts;
+        for (QAction* action : m_menu->FileMenu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, (QStringList{CLayoutCommands::kExportChartText, CLayoutCommands::kPrintText, "-",
+                                     CLayoutCommands::kImportYabText, CLayoutCommands::kExportYabText, "-",
+                                     CMainMenu::kExitText}));
+    }
+
+    void ChartIsExportedAndPrinted()
+    {
+        ModalRecorder recorder;
+        QString path = m_dir.filePath("chart.svg");
+        recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
+        m_commands->ExportChartAction()->trigger();
+        QVERIFY(FileBytes(path).contains(">ヴ</text>"));
+
+        path = m_dir.filePath("printed.pdf");
+        m_commands->PrintAction()->trigger();
+        QVERIFY(FileBytes(path).startsWith("%PDF-"));
+        QVERIFY(recorder.Boxes().empty());
+    }
+
+    void YabFileGoesOutAndComesBackAsEdits()
+    {
+        ModalRecorder recorder;
+        const QString path = m_dir.filePath("mine.yab");
+        recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
+        m_commands->ExportYabAction()->trigger();
+        QVERIFY(FileBytes(path).startsWith("\xFF\xFE"));
+
+        m_config = ConverterConfig::Factory();
+        m_commands->ImportYabAction()->trigger();
+        QVERIFY(recorder.Boxes().empty());
+        QVERIFY(m_loaded.has_value());
+        QVERIFY(*m_loaded == WithThumbMapsSwapped(ConverterConfig::Factory()));
+    }
+
+    void ProblemCellsAskFirstAndABrokenFileChangesNothing()
+    {
+        ModalRecorder recorder;
+        QString path = m_dir.filePath("theirs.yab");
+        recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
+        // "う" (U+3046) on "A" with no thumb key as romaji.
+        QByteArray yab = QByteArray::fromStdString(FormatYab(ConverterConfig::Factory().image).bytes);
+        yab.replace(QByteArray("\x46\x30", 2), QByteArray("u\0", 2));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(yab) == yab.size());
+        file.close();
+
+        m_config.image[kThumbMapOffset[0] + 0x04] = 1;
+        m_commands->ImportYabAction()->trigger();  // answered No
+        QCOMPARE(recorder.Boxes().size(), std::size_t{1});
+        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("Warning"));
+        QVERIFY2(recorder.Boxes()[0].text.contains("theirs.yab:4: [シフト無し] row 3 column 1: \"u\" is romaji"),
+                 qPrintable(recorder.Boxes()[0].text));
+        QVERIFY(!m_loaded.has_value());
+
+        recorder.Answer(QMessageBox::Yes);
+        m_commands->ImportYabAction()->trigger();
+        QVERIFY(m_loaded.has_value());
+        // The file's maps, except "A" with no thumb key, which keeps what the pages showed.
+        ConverterConfig expected = ConverterConfig::Factory();
+        expected.image[kThumbMapOffset[0] + 0x04] = 1;
+        QVERIFY(*m_loaded == expected);
+
+        m_loaded.reset();
+        path = m_dir.filePath("broken.yab");
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write(yab.left(yab.size() - 1)) > 0);
+        broken.close();
+        m_commands->ImportYabAction()->trigger();
+        QCOMPARE(recorder.Boxes().back().caption, QStringLiteral("Error"));
+        QVERIFY(!m_loaded.has_value());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_window;
+    CMainMenu* m_menu = nullptr;
+    CLayoutCommands* m_commands = nullptr;
+    ConverterConfig m_config;
+    std::optional<ConverterConfig> m_loaded;
+};
+
+QTEST_MAIN(LayoutCommandsTest)
+#include "layout_commands_test.moc"
