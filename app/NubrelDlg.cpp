@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
 #include "app/ReviewDlg.h"
 #include "link/Backups.h"
@@ -169,6 +170,9 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
     m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
+    new CLayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
+                         [this] { return DocumentTitle(); }},
+                        m_mainMenu->FileMenu(), m_mainMenu->ExitAction());
     m_baseConfig = {ShownRecord(), m_image};
     UpdateCommands();
 

@@ -140,7 +140,8 @@ QRectF CLayoutChart::KeyRect(std::size_t key) const
 
 QString CLayoutChart::Title() const
 {
-    return QStringLiteral("親指シフト配列 — ") + m_source;
+    const QString title = QStringLiteral("親指シフト配列");
+    return m_source.isEmpty() ? title : title + QStringLiteral(" — ") + m_source;
 }
 
 void CLayoutChart::Paint(QPainter& painter) const

@@ -13,6 +13,7 @@
 
 #include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
+#include "gui/support/AttachedDialog.h"
 #include "gui/support/ModalRecorder.h"
 #include "model/Presets.h"
 #include "model/YabFile.h"
@@ -23,6 +24,14 @@ QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QAction* FileMenuAction(CNubrelDlg& dlg, const QString& text)
+{
+    for (QAction* action : dlg.MainMenu().FileMenu()->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
 }
 
 // Answers file choosers with a path and the print dialog with a PDF file.
@@ -134,6 +143,35 @@ private slots:
         m_commands->ImportYabAction()->trigger();
         QCOMPARE(recorder.Boxes().back().caption, QStringLiteral("Error"));
         QVERIFY(!m_loaded.has_value());
+    }
+
+    // In the program: a layout file read into the attached converter's pages becomes edits
+    // that Apply writes; the chart's title is the converter's version text.
+    void ImportedLayoutIsAppliedToTheConverter()
+    {
+        cleanup();
+        AttachedDialog session;
+        QVERIFY(session.Attach());
+        const QString path = m_dir.filePath("swapped.yab");
+        const ConverterConfig swapped = WithThumbMapsSwapped(ConverterConfig::Factory());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(FormatYab(swapped.image).bytes));
+        file.close();
+        QString chosen = path;
+        session.Boxes().OnOtherDialog([&](QDialog& d) { ChooseFile(d, chosen); });
+        QAction* import = FileMenuAction(session.Dlg(), CLayoutCommands::kImportYabText);
+        QVERIFY(import);
+        import->trigger();
+        QVERIFY(session.Dlg().PagesConfig().image == swapped.image);
+        QVERIFY(session.Apply());
+        QVERIFY(session.Converter().Image() == swapped.image);
+
+        chosen = m_dir.filePath("converter.svg");
+        FileMenuAction(session.Dlg(), CLayoutCommands::kExportChartText)->trigger();
+        const QByteArray svg = FileBytes(chosen);
+        QVERIFY(svg.contains(session.Dlg().DocumentTitle().toUtf8()));
+        QVERIFY(!session.Dlg().DocumentTitle().isEmpty());
     }
 
 private:
