@@ -68,6 +68,10 @@ private slots:
         QCOMPARE(a.caption, QStringLiteral("A"));
         QCOMPARE(a.faces, (std::array<QString, 3>{QStringLiteral("う"), QStringLiteral("を"), QStringLiteral("ヴ")}));
         QCOMPARE(chart.Faces(0).faces[0], QStringLiteral("1"));  // the key's own character
+        // 18 mm from key to key along the digit row ("1" to "^") and from row to row, in
+        // tenths of a millimetre.
+        QVERIFY(qAbs((chart.KeyRect(11).left() - chart.KeyRect(0).left()) / 11 - 180) < 0.5);
+        QVERIFY(qAbs(chart.KeyRect(24).top() - chart.KeyRect(12).top() - 180) < 0.5);
     }
 
     void PdfAndPngAreRendered()
