@@ -1,5 +1,6 @@
-// Matching a device's hardware IDs (as Windows' SetupAPI lists them) against a vendor and
-// product. Plain C++ so that it is tested on every platform.
+// Matching a device's hardware IDs (as Windows' SetupAPI lists them, or as the HID_ID line
+// of a Linux hidraw entry's uevent gives them) against a vendor and product. Plain C++ so
+// that it is tested on every platform.
 #pragma once
 
 #include <string>
@@ -13,3 +14,9 @@ std::u16string HardwareIdMatchText(int vendorId, int productId);
 // most specific ID (for example HID\VID_0AED&PID_0011&REV_0100): it matches when it
 // contains the match text in any letter case.
 bool HardwareIdMatches(std::u16string_view ids, int vendorId, int productId);
+
+// uevent is the text of a hidraw entry's device/uevent file, KEY=VALUE lines. It matches when
+// its first HID_ID line is HID_ID=BUS:VENDOR:PRODUCT, each one to eight hexadecimal digits,
+// with the USB bus (0003) and the given vendor and product. Other buses (Bluetooth, I2C)
+// have vendor numbers of their own and never match; a malformed HID_ID line never matches.
+bool UeventMatches(std::string_view uevent, int vendorId, int productId);

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/HardwareId.h"
 #include "link/HidDeviceNative.h"
 #include "link/ReportDescriptor.h"
 
@@ -45,7 +46,6 @@ namespace {
 
 using hidnative::Clock;
 
-constexpr unsigned long kBusUsb = 0x0003;
 // uevent and dev files are a few lines; a report descriptor is at most 4096 bytes.
 constexpr std::size_t kMaxSysfsFile = 4096;
 
@@ -105,55 +105,6 @@ bool ReadSysfsFile(const std::string& path, std::vector<std::uint8_t>& data, int
     ::close(fd);
     data.resize(ok ? got : 0);
     return ok;
-}
-
-bool ParseHex(std::string_view text, unsigned long& value)
-{
-    if (text.empty() || text.size() > 8)
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = value * 16 + static_cast<unsigned long>(digit);
-    }
-    return true;
-}
-
-// True when the uevent text has HID_ID=0003:VVVVVVVV:PPPPPPPP with the given vendor and
-// product. Other buses (Bluetooth, I2C) have vendor numbers of their own and never match.
-bool UeventMatches(std::string_view text, int vendorId, int productId)
-{
-    constexpr std::string_view key = "HID_ID=";
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.substr(0, key.size()) != key)
-            continue;
-        const std::string_view id = line.substr(key.size());
-        const std::size_t first = id.find(':');
-        const std::size_t second = first == std::string_view::npos ? first : id.find(':', first + 1);
-        if (second == std::string_view::npos)
-            return false;
-        unsigned long bus = 0, vendor = 0, product = 0;
-        if (!ParseHex(id.substr(0, first), bus) || !ParseHex(id.substr(first + 1, second - first - 1), vendor) ||
-            !ParseHex(id.substr(second + 1), product))
-            return false;
-        return bus == kBusUsb && vendor == static_cast<unsigned long>(vendorId) &&
-               product == static_cast<unsigned long>(productId);
-    }
-    return false;
 }
 
 // The device number in a sysfs `dev` attribute ("MAJOR:MINOR\n").

@@ -1,4 +1,5 @@
-// Matching the first of a device's hardware IDs against the converter's vendor and product.
+// Matching the first of a device's hardware IDs, and a hidraw entry's uevent text, against
+// the converter's vendor and product.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -57,5 +58,37 @@ TEST(LinkHardwareId, MatchTextHasFourLowerCaseDigitsEach)
     EXPECT_EQ(HardwareIdMatchText(0x0AED, 0x0011), u"vid_0aed&pid_0011");
     EXPECT_EQ(HardwareIdMatchText(0x1, 0xABCD), u"vid_0001&pid_abcd");
 }
+
+struct UeventCase {
+    const char* name;
+    const char* text;
+    bool matches;
+};
+
+const UeventCase kUeventCases[] = {
+    {"Usb", "DRIVER=hid-generic\nHID_ID=0003:00000AED:00000011\nHID_NAME=x\n", true},
+    {"LowerCaseAndFewerDigits", "HID_ID=3:aed:11", true},
+    {"Bluetooth", "HID_ID=0005:00000AED:00000011\n", false},
+    {"I2c", "HID_ID=0018:00000AED:00000011\n", false},
+    {"OtherProduct", "HID_ID=0003:00000AED:00000012\n", false},
+    {"NineDigits", "HID_ID=0003:000000AED:00000011\n", false},
+    {"TrailingBlank", "HID_ID=0003:00000AED:00000011 \n", false},
+    {"MissingField", "HID_ID=0003:00000AED\n", false},
+    {"EmptyField", "HID_ID=0003::00000011\n", false},
+    {"NotAtTheLineStart", "X_HID_ID=0003:00000AED:00000011\n", false},
+    {"OnlyTheFirstHidIdCounts", "HID_ID=0003:0000046D:0000C52B\nHID_ID=0003:00000AED:00000011\n", false},
+    {"NoHidId", "DRIVER=hid-generic\n", false},
+    {"Empty", "", false},
+};
+
+class LinkUeventTest : public ::testing::TestWithParam<UeventCase> {};
+
+TEST_P(LinkUeventTest, OnlyAUsbHidIdWithTheVendorAndProductMatches)
+{
+    EXPECT_EQ(UeventMatches(GetParam().text, 0x0AED, 0x0011), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uevents, LinkUeventTest, ::testing::ValuesIn(kUeventCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
