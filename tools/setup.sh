@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # setup.sh [TARGET...]
+# setup.sh --install-only [GROUP...]
 # Installs what Nubrel needs to build, test and run on Debian 12, then configures and
 # builds it: everything, or only the CMake targets named. Quick when everything is already
-# there: apt-get runs only for missing packages.
+# there: apt-get runs only for missing packages. With --install-only it installs and builds
+# nothing more: the packages above and those of the groups named (fuzz: clang and libFuzzer,
+# for tools/fuzz.sh).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+install_only=false
+groups=()
+if [ "${1:-}" = --install-only ]; then
+  install_only=true
+  shift
+  groups=("$@")
+  set --
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -15,6 +27,12 @@ packages=(
   qt6-translations-l10n
   appstream desktop-file-utils man-db
 )
+for g in "${groups[@]}"; do
+  case "$g" in
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  *) echo "setup: no package group $g" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,6 +49,8 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+if $install_only; then exit 0; fi
 
 build="${NUBREL_BUILD_DIR:-$top/build}"
 werror=OFF
