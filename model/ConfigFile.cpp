@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 // toml++ is used header-only, here alone, so the model needs nothing but the standard
 // library at link time.
@@ -708,10 +709,256 @@ std::string ConfigFileError::Describe(std::string_view source) const
     return std::string(source) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what;
 }
 
+namespace {
+
+// The TOML library tests characters against a table of Unicode white space whose lookup
+// has undefined behaviour for many non-ASCII characters, kana among them. It tests every
+// character it meets between tokens and while it scans a value (in a broken file that can be
+// any character), and, in a valid file, only one inside a string: the first character of a
+// line continued by a backslash in a """ string. So a file is parsed first as a masked copy,
+// each non-ASCII character that is not white space written as two private-use characters
+// above the table's range, one for its high bits and one for its low bits: lines stay the
+// same, different names stay different, so a broken file fails there as it would, on the same
+// line. A file that parses is valid TOML, whose strings and comments the scan below finds
+// exactly; one with a continued line that starts with a non-ASCII character is refused, and
+// only then does the library see the text itself.
+
+constexpr char32_t kMaskHigh = 0xF0000;  // + the code point's bits 10..20
+constexpr char32_t kMaskLow = 0xF1000;   // + its bits 0..9
+
+// The code point of the well-formed UTF-8 sequence at text[at] and its length in bytes, or
+// a length of 0 where there is none.
+std::pair<char32_t, std::size_t> DecodeAt(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (length == 0 || at + length > text.size())
+        return {0, 0};
+    char32_t c = lead & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return {0, 0};
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return {0, 0};
+    return {c, length};
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The non-ASCII characters the library takes for white space (and looks up safely).
+bool IsNonAsciiSpace(char32_t c)
+{
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200B) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 ||
+           c == 0xFEFF;
+}
+
+std::string Masked(std::string_view text)
+{
+    std::string masked;
+    masked.reserve(2 * text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, length] = DecodeAt(text, i);
+        if (length == 0) {
+            masked += text[i++];  // ASCII, or not UTF-8: the library says so itself
+        } else if (IsNonAsciiSpace(c)) {
+            masked += text.substr(i, length);
+            i += length;
+        } else {
+            AppendUtf8(masked, kMaskHigh + (c >> 10));
+            AppendUtf8(masked, kMaskLow + (c & 0x3FF));
+            i += length;
+        }
+    }
+    return masked;
+}
+
+// The character masked at a line and column (both from 1, columns counted in characters) of
+// the masked copy, if a masked character is there.
+std::optional<char32_t> MaskedCharacterAt(std::string_view masked, std::size_t line, std::size_t column)
+{
+    std::size_t i = 0;
+    for (std::size_t l = 1; l < line && i < masked.size(); ++i)
+        if (masked[i] == '\n')
+            ++l;
+    for (std::size_t col = 1; i < masked.size() && masked[i] != '\n'; ++col) {
+        const auto [c, length] = DecodeAt(masked, i);
+        if (col == column) {
+            const auto [low, lowLength] = length > 0 ? DecodeAt(masked, i + length) : std::pair<char32_t, std::size_t>{};
+            if (c >= kMaskHigh && c <= kMaskHigh + (0x10FFFF >> 10) && lowLength > 0 && low >= kMaskLow &&
+                low < kMaskLow + 0x400)
+                return ((c - kMaskHigh) << 10) | (low - kMaskLow);
+            return std::nullopt;
+        }
+        i += std::max<std::size_t>(1, length);
+    }
+    return std::nullopt;
+}
+
+// A message about the masked copy, with each masked character as it is in the file: a whole
+// masked pair, or the first half alone (which the library names when it stops at it) as
+// atError, the character masked where the error is.
+std::string Unmasked(std::string_view what, std::optional<char32_t> atError)
+{
+    std::string out;
+    for (std::size_t i = 0; i < what.size();) {
+        const auto [high, highLength] = DecodeAt(what, i);
+        if (highLength > 0 && high >= kMaskHigh && high <= kMaskHigh + (0x10FFFF >> 10)) {
+            const auto [low, lowLength] = DecodeAt(what, i + highLength);
+            if (lowLength > 0 && low >= kMaskLow && low < kMaskLow + 0x400) {
+                AppendUtf8(out, ((high - kMaskHigh) << 10) | (low - kMaskLow));
+                i += highLength + lowLength;
+                continue;
+            }
+            if (atError && (*atError >> 10) == high - kMaskHigh) {
+                AppendUtf8(out, *atError);
+                i += highLength;
+                continue;
+            }
+        }
+        out += what[i++];
+    }
+    return out;
+}
+
+// The whole UTF-8 character that starts at text[at].
+std::string_view CharacterAt(std::string_view text, std::size_t at)
+{
+    return text.substr(at, std::max<std::size_t>(1, DecodeAt(text, at).second));
+}
+
+// Only for valid TOML, where quotes outside strings and comments only ever open strings: a
+// """ string's line continued by a backslash whose first character is not ASCII.
+std::optional<ConfigFileError> FindNonAsciiContinuation(std::string_view text)
+{
+    enum class In { Nothing, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const auto at = [&](std::size_t i, std::string_view part) { return text.substr(i, part.size()) == part; };
+    // Past the closing delimiter of a multi-line string: up to two more quotes belong to it.
+    const auto close = [&](std::size_t i, char quote) {
+        i += 3;
+        for (int extra = 0; extra < 2 && i < text.size() && text[i] == quote; ++extra)
+            ++i;
+        return i;
+    };
+    In in = In::Nothing;
+    bool continued = false;  // in a """ string after a line-ending backslash
+    std::size_t line = 1;
+    std::size_t i = at(0, kByteOrderMark) ? kByteOrderMark.size() : 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        const bool ascii = static_cast<unsigned char>(c) < 0x80;
+        if (c == '\n') {
+            ++line;
+            if (in == In::Comment || in == In::Basic || in == In::Literal)
+                in = In::Nothing;
+            ++i;
+            continue;
+        }
+        switch (in) {
+        case In::Nothing:
+            if (at(i, "\"\"\"") || at(i, "'''")) {
+                in = c == '"' ? In::MultiBasic : In::MultiLiteral;
+                i += 3;
+                continue;
+            }
+            if (c == '#')
+                in = In::Comment;
+            else if (c == '"')
+                in = In::Basic;
+            else if (c == '\'')
+                in = In::Literal;
+            break;
+        case In::Comment:
+            break;
+        case In::Basic:
+            if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+                ++i;  // the escaped character
+            else if (c == '"')
+                in = In::Nothing;
+            break;
+        case In::Literal:
+            if (c == '\'')
+                in = In::Nothing;
+            break;
+        case In::MultiBasic:
+            if (continued) {
+                if (c == ' ' || c == '\t' || c == '\r')
+                    break;
+                if (const auto [code, length] = DecodeAt(text, i); length > 0 && IsNonAsciiSpace(code)) {
+                    i += length;  // skipped as white space too
+                    continue;
+                }
+                if (!ascii)
+                    return ConfigFileError{line, "unexpected \"" + std::string(CharacterAt(text, i)) +
+                                                     "\" at the start of a line continued by a backslash"};
+                continued = false;
+            }
+            if (c == '\\') {
+                std::size_t next = i + 1;
+                while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\r'))
+                    ++next;
+                if (next < text.size() && text[next] == '\n') {
+                    continued = true;
+                    i = next;
+                    continue;
+                }
+                if (i + 1 < text.size() && text[i + 1] != '\n')
+                    ++i;  // the escaped character
+            } else if (at(i, "\"\"\"")) {
+                i = close(i, '"');
+                in = In::Nothing;
+                continue;
+            }
+            break;
+        case In::MultiLiteral:
+            if (at(i, "'''")) {
+                i = close(i, '\'');
+                in = In::Nothing;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions& options)
 {
     ConfigFileResult result;
+    const std::string masked = Masked(text);
+    bool maskedStage = true;
     try {
+        static_cast<void>(toml::parse(masked));  // throws on a broken file
+        maskedStage = false;
+        if (std::optional<ConfigFileError> continuation = FindNonAsciiContinuation(text)) {
+            result.error = *continuation;
+            return result;
+        }
         const toml::table root = toml::parse(text);
         result.document = Reader(root, options).Read();
     } catch (const toml::parse_error& error) {
@@ -719,6 +966,8 @@ ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions&
         // The library words a repeated name as a redefinition and quotes it garbled.
         if (what.find("cannot redefine existing") != std::string::npos)
             what = "duplicate entry: a name on this line is given earlier in the same table";
+        if (maskedStage)  // characters named as they are in the file
+            what = Unmasked(what, MaskedCharacterAt(masked, error.source().begin.line, error.source().begin.column));
         result.error = {error.source().begin.line, what};
     } catch (const ReadError& error) {
         result.error = {error.line, error.what};

@@ -157,6 +157,23 @@ TEST(ConfigFile, HandEditsReadAsThePageWouldStoreThem)
     EXPECT_EQ(c.image[6], 0x06);
 }
 
+TEST(ConfigFile, NonAsciiTextInStringsOfEveryKindAndInCommentsReads)
+{
+    std::string text = "\xEF\xBB\xBF" + FormatConfigFile(Document([](ConverterConfig&) {}));  // with a byte order mark
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("version = 1\n", "version = 1\nconverter = \"\"\"NUBREL \\\n   EMU \\\"かな\"\"\"  # 変換器の版\n");
+    replace("\"ESC\" = \"ESC\"", "\"ESC\" = '''ESC'''  # えすけーぷ");
+    replace("\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = ['う'");
+    const ConfigFileResult read = ParseConfigFile(text);
+    ASSERT_TRUE(read.ok()) << read.error.Describe("file");
+    EXPECT_EQ(read.document->converterVersion, "NUBREL EMU \"かな");
+    EXPECT_EQ(read.document->config, ConverterConfig::Factory());
+}
+
 TEST(ConfigFile, FillFactoryOnlyWhenAsked)
 {
     const std::string partial = "format = \"nubrel-configuration\"\nversion = 1\n[keys]\n\"取消\" = \"(Cancel)\"\n";
@@ -214,6 +231,12 @@ const BrokenCase kBrokenCases[] = {
     {"MissingSection", "\n# The romaji table", nullptr, "", "no [romaji] section"},
     {"SavedWithoutOffset", "version = 1", "version = 1\nsaved = 2026-01-31T09:15:00", "saved", "with its offset"},
     {"NotUtf8", "\"ESC\" = \"ESC\"", "\"ESC\" = \"\xE3\x81\"", "\"ESC\" = \"", ""},
+    {"UnquotedKanaName", "\"あ\" = [\"A\"]", "あ = [\"A\"]", "あ = [", "あ"},
+    {"UnquotedKanaValue", "\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = [う", "[う", ""},
+    {"LatinLetterAfterValue", "\"同時打鍵判定\" = 50", "\"同時打鍵判定\" = 50é", "= 50é", "é"},
+    {"KanaAfterABrokenDate", "version = 1\n", "version = 1\nsaved = 2026-12-16T00:.\"親\"\n", "saved =", ""},
+    {"ContinuedLineStartsWithKana", "version = 1\n", "version = 1\nconverter = \"\"\"NUBREL \\\n  かな\"\"\"\n",
+     "  かな", "\"か\" at the start of a line continued"},
 };
 
 std::size_t LineNumberOf(const std::string& text, const std::string& part)
