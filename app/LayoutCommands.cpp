@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QDate>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPageLayout>
@@ -13,6 +12,7 @@
 #include <QPrinter>
 #include <QStringList>
 
+#include "app/FileChooser.h"
 #include "link/TextCodec.h"
 #include "model/SafeFile.h"
 #include "model/YabFile.h"
@@ -77,13 +77,7 @@ CLayoutCommands::CLayoutCommands(Host host, QMenu* menu, QAction* before)
 
 QString CLayoutCommands::ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix)
 {
-    QFileDialog dialog(m_host.window, caption, QString(), filters);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(suffix);
-    if (ModalSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return ChooseFileName(m_host.window, caption, QString(), filters, save, suffix);
 }
 
 void CLayoutCommands::Error(const QString& text)

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/FileChooser.h"
 #include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
 #include "app/ReviewDlg.h"
@@ -71,6 +71,14 @@ QIcon ProgramIcon()
 }
 
 namespace {
+
+// The file types of Open and Save as: configuration files, or any file.
+QString ConfigFileFilters()
+{
+    return QStringLiteral("設定ファイル (*%1);;すべてのファイル (*)")
+        .arg(QLatin1String(kConfigFileExtension.data(), kConfigFileExtension.size()));
+}
+
 const char* const kTabTexts[] = {"機能設定", "キー設定1", "キー設定2", "親指シフト無し", "親指シフト左", "親指シフト右"};
 constexpr int kPageCount = 6;
 constexpr int kAltKeyButton = 1080;
@@ -799,16 +807,11 @@ void CNubrelDlg::OnOpen()
 {
     if (IsBusy())
         return;
-    QFileDialog dialog(this, QStringLiteral("開く"), m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).path());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("設定ファイル (*%1)").arg(QLatin1String(kConfigFileExtension.data(),
-                                                                               kConfigFileExtension.size())),
-                           QStringLiteral("すべてのファイル (*)")});
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (ModalSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    OpenFile(dialog.selectedFiles().front());
+    const QString path =
+        ChooseFileName(this, QStringLiteral("開く"), m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).path(),
+                       ConfigFileFilters(), false);
+    if (!path.isEmpty())
+        OpenFile(path);
 }
 
 bool CNubrelDlg::OpenFile(const QString& path)
@@ -853,17 +856,10 @@ void CNubrelDlg::OnSaveAs()
 {
     if (IsBusy())
         return;
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), m_filePath);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("設定ファイル (*%1)").arg(QLatin1String(kConfigFileExtension.data(),
-                                                                               kConfigFileExtension.size())),
-                           QStringLiteral("すべてのファイル (*)")});
-    dialog.setDefaultSuffix(QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (ModalSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    SaveFile(dialog.selectedFiles().front());
+    const QString path = ChooseFileName(this, QStringLiteral("名前を付けて保存"), m_filePath, ConfigFileFilters(), true,
+                                        QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
+    if (!path.isEmpty())
+        SaveFile(path);
 }
 
 bool CNubrelDlg::SaveFile(const QString& path)
