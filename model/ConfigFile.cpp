@@ -726,44 +726,14 @@ namespace {
 constexpr char32_t kMaskHigh = 0xF0000;  // + the code point's bits 10..20
 constexpr char32_t kMaskLow = 0xF1000;   // + its bits 0..9
 
-// The code point of the well-formed UTF-8 sequence at text[at] and its length in bytes, or
-// a length of 0 where there is none.
+// The non-ASCII character that starts at text[at] and its length in bytes, or a length of
+// 0 where none does (ASCII, bytes that are not UTF-8, the end of the text).
 std::pair<char32_t, std::size_t> DecodeAt(std::string_view text, std::size_t at)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || at + length > text.size())
+    const Utf8Char ch = DecodeUtf8At(text, at);
+    if (ch.length == 0 || ch.code < 0x80)
         return {0, 0};
-    char32_t c = lead & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return {0, 0};
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    }
-    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return {0, 0};
-    return {c, length};
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    return {ch.code, ch.length};
 }
 
 // The non-ASCII characters the library takes for white space (and looks up safely).

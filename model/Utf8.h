@@ -1,9 +1,26 @@
-// UTF-16 to UTF-8 for the texts of the tables, and a check that keeps text from elsewhere
-// valid UTF-8 before it goes into a file.
+// UTF-8 and UTF-16 for the texts of the tables and the files, and a check that keeps text
+// from elsewhere valid UTF-8 before it goes into a file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// One character of UTF-8 text: its code point and its length in bytes.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;  // 0: no well-formed character starts there
+};
+
+// The well-formed character (shortest form, no surrogate, nothing past U+10FFFF; ASCII
+// included) that starts at text[at]; none at or past the end.
+Utf8Char DecodeUtf8At(std::string_view text, std::size_t at);
+
+// Appends the UTF-8 form of a code point up to U+10FFFF.
+void AppendUtf8(std::string& out, char32_t c);
+
+// UTF-8 to UTF-16; a byte that begins no well-formed character becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
 
 // A lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);

@@ -43,35 +43,6 @@ std::vector<std::u16string> SplitCells(std::u16string_view text)
     }
 }
 
-std::u16string FromUtf8(std::string_view text)
-{
-    // Only ever given the ASCII texts and glyphs of this file, which are well-formed.
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        char32_t c = byte;
-        std::size_t length = 1;
-        if (byte >= 0xF0) {
-            c = byte & 0x07, length = 4;
-        } else if (byte >= 0xE0) {
-            c = byte & 0x0F, length = 3;
-        } else if (byte >= 0xC0) {
-            c = byte & 0x1F, length = 2;
-        }
-        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += length;
-    }
-    return out;
-}
-
 class Reader {
 public:
     Reader(std::string_view bytes, const Cp932Decoder& decode) : m_bytes(bytes), m_decode(decode) {}
@@ -274,7 +245,7 @@ private:
                                               std::optional<std::uint8_t> slot, std::string& what)
     {
         const std::string shown = std::string("\"") + ToUtf8(cell) + "\"";
-        const bool none = cell.empty() || cell == FromUtf8(kYabNone) || table.KanaFromGlyph(cell) == 1;
+        const bool none = cell.empty() || cell == Utf8ToUtf16(kYabNone) || table.KanaFromGlyph(cell) == 1;
         if (!slot) {
             if (!none)
                 what = shown + " is in a place with no converter key; left out";
@@ -282,11 +253,11 @@ private:
         }
         if (none)
             return 1;
-        const std::u16string caption = FromUtf8(cn::SlotName(*slot));
+        const std::u16string caption = Utf8ToUtf16(cn::SlotName(*slot));
         const bool digitKey = *slot >= 0x1E && *slot <= 0x27;
         const std::uint8_t kana = table.KanaFromGlyph(cell);
         if (kana == 2 || (digitKey && cell == caption)) {
-            if (digitKey && (cell == caption || FromUtf8(*cn::KanaName(2, *slot)) == cell))
+            if (digitKey && (cell == caption || Utf8ToUtf16(*cn::KanaName(2, *slot)) == cell))
                 return 2;
             what = std::string("key \"") + ToUtf8(caption) + "\" cannot type " + shown + ": a digit comes only from its own key";
             return std::nullopt;
@@ -378,7 +349,7 @@ YabExport FormatYab(const ConfigImage& image)
             ++line;
         }
         text += u'[';
-        text += FromUtf8(kYabSections[map]);
+        text += Utf8ToUtf16(kYabSections[map]);
         text += u"]\r\n";
         ++line;
         for (std::size_t row = 0; row < kYabRowCount; ++row, ++line) {
@@ -395,7 +366,7 @@ YabExport FormatYab(const ConfigImage& image)
                                                 std::string("key \"") + cn::SlotName(*slot) + "\" holds " + cn::KanaText(kana, *slot) +
                                                     ", which a layout file cannot carry; written as \"無\""});
                 }
-                text += FromUtf8(glyph.value_or(std::string(kYabNone)));
+                text += Utf8ToUtf16(glyph.value_or(std::string(kYabNone)));
             }
             text += u"\r\n";
         }
