@@ -28,6 +28,7 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Error");
 const QString kWarningCaption = QStringLiteral("Warning");
+const QString kInformationCaption = QStringLiteral("Information");
 const QString kChartFilters = QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)");
 const QString kYabFilters = QStringLiteral("配列ファイル (*.yab);;すべてのファイル (*)");
 // A layout file is a few hundred bytes; anything past this is not one.
@@ -140,8 +141,10 @@ void CLayoutCommands::ImportYab()
         return;
     }
     if (!import.problems.empty()) {
+        // What was read in another form goes with the list, so that nothing passes unsaid.
+        const QString notes = import.notes.empty() ? QString() : QStringLiteral("\n\n") + Lines(import.notes, name);
         const QString text = QStringLiteral("次のキーは読み込めません。元のままにします。\n\n") + Lines(import.problems, name) +
-                             QStringLiteral("\n\nほかのキーを読み込みますか?");
+                             notes + QStringLiteral("\n\nほかのキーを読み込みますか?");
         if (ModalSeam::MessageBox(m_host.window, text, kWarningCaption, QMessageBox::Warning,
                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
@@ -149,6 +152,10 @@ void CLayoutCommands::ImportYab()
     ConverterConfig config = m_host.config();
     ApplyYab(import, config.image);
     m_host.loadAsEdits(config);
+    if (import.problems.empty() && !import.notes.empty())
+        ModalSeam::MessageBox(m_host.window,
+                              QStringLiteral("次の文字は変換器の文字として読み込みました。\n\n") + Lines(import.notes, name),
+                              kInformationCaption, QMessageBox::Information, QMessageBox::Ok);
 }
 
 void CLayoutCommands::ExportYab()
@@ -156,7 +163,7 @@ void CLayoutCommands::ExportYab()
     const QString path = ChooseFile(QStringLiteral("配列ファイルに書き出す"), kYabFilters, true, QStringLiteral("yab"));
     if (path.isEmpty())
         return;
-    const YabExport out = FormatYab(m_host.config().image);
+    const YabExport out = FormatYab(m_host.config().image, m_host.title ? m_host.title().toStdString() : std::string());
     QString error;
     if (!Write(path, QByteArray::fromStdString(out.bytes), error)) {
         Error(QStringLiteral("配列ファイルに書き出せませんでした。\n") + error);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!import.readable && (changed != 0 || !(image == before)))
         std::abort();  // an unreadable file changes nothing
 
-    const YabExport out = FormatYab(image);
+    const YabExport out = FormatYab(image, "fuzz");
     const YabImport again = ReadYab(out.bytes, DecodeCp932);
     if (!again.readable || !again.problems.empty())
         std::abort();

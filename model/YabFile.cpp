@@ -1,6 +1,9 @@
 #include "model/YabFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <utility>
 
 #include "model/ConfigNames.h"
 #include "model/KeyTable.h"
@@ -13,6 +16,12 @@ namespace {
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr char16_t kFullWidthSpace = u'\u3000';
+// The converter's hyphen, and the forms layout files write it in.
+constexpr char16_t kHyphen = u'\u2010';
+constexpr std::u16string_view kHyphenVariants = u"\uFF0D-\u2212";
+constexpr char16_t kVoicedMark = u'\u3099';      // combining dakuten
+constexpr char16_t kSemiVoicedMark = u'\u309A';  // combining handakuten
 
 // One line of the file as cells of text, with its 1-based number.
 struct Line {
@@ -20,27 +29,138 @@ struct Line {
     std::vector<std::u16string> cells;
 };
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == kFullWidthSpace; }
 
-std::u16string Trimmed(std::u16string_view text)
+std::u16string_view Trimmed(std::u16string_view text)
 {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && (IsBlank(text.back()) || text.back() == u'\r'))
         text.remove_suffix(1);
+    return text;
+}
+
+// A cell without the blanks around it and without the quotes it may stand in.
+std::u16string CellText(std::u16string_view text)
+{
+    text = Trimmed(text);
+    if (text.size() >= 2 && (text.front() == u'\'' || text.front() == u'"') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
     return std::u16string(text);
 }
+
+// Where the cells of a line end: at each comma outside quotes. A quote opens only at the
+// start of a cell, so that an apostrophe inside a cell is text.
+template <typename Char>
+std::vector<std::size_t> CellEnds(std::basic_string_view<Char> text, Char comma, Char single, Char dbl,
+                                  bool (*blank)(Char))
+{
+    std::vector<std::size_t> ends;
+    Char quote = 0;
+    bool cellStart = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Char c = text[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == comma) {
+            ends.push_back(i);
+            cellStart = true;
+            continue;
+        } else if (cellStart && (c == single || c == dbl)) {
+            quote = c;
+        }
+        if (!blank(c))
+            cellStart = false;
+    }
+    if (quote != 0) {
+        // A quote that does not close is text: the commas after it still part cells.
+        ends.clear();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == comma)
+                ends.push_back(i);
+    }
+    ends.push_back(text.size());
+    return ends;
+}
+
+bool IsBlank16(char16_t c) { return IsBlank(c); }
+bool IsBlank8(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::u16string> SplitCells(std::u16string_view text)
 {
     std::vector<std::u16string> cells;
-    for (;;) {
-        const std::size_t comma = text.find(u',');
-        cells.push_back(Trimmed(text.substr(0, comma)));
-        if (comma == std::u16string_view::npos)
-            return cells;
-        text.remove_prefix(comma + 1);
+    std::size_t start = 0;
+    for (const std::size_t end : CellEnds<char16_t>(text, u',', u'\'', u'"', IsBlank16)) {
+        cells.push_back(CellText(text.substr(start, end - start)));
+        start = end + 1;
     }
+    return cells;
+}
+
+bool IsCommentUtf16(std::u16string_view line)
+{
+    line = Trimmed(line);
+    return !line.empty() && line.front() == u';';
+}
+
+// Shift-JIS: blanks are space, tab and the full-width space 81 40.
+bool IsCommentShiftJis(std::string_view line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ' || line[i] == '\t')
+            continue;
+        if (line.substr(i).starts_with("\x81\x40")) {
+            ++i;
+            continue;
+        }
+        return line[i] == ';';
+    }
+    return false;
+}
+
+// The voiced (or semi-voiced) kana of a base kana and a combining mark, or 0.
+char16_t Composed(char16_t base, char16_t mark)
+{
+    // Hiragana and katakana have the same arrangement, 0x60 apart.
+    const char16_t offset = base >= u'\u30A1' && base <= u'\u30F6' ? 0x60 : 0;
+    const char16_t hira = static_cast<char16_t>(base - offset);
+    if (mark == kVoicedMark) {
+        if (hira == u'う')
+            return offset ? u'ヴ' : u'ゔ';
+        // か..ぢ and つ..ど: the voiced kana follows its base; は..ほ: every third.
+        if ((hira >= u'か' && hira <= u'ち' && (hira - u'か') % 2 == 0) ||
+            (hira >= u'つ' && hira <= u'と' && (hira - u'つ') % 2 == 0) ||
+            (hira >= u'は' && hira <= u'ほ' && (hira - u'は') % 3 == 0))
+            return static_cast<char16_t>(base + 1);
+    } else if (mark == kSemiVoicedMark) {
+        if (hira >= u'は' && hira <= u'ほ' && (hira - u'は') % 3 == 0)
+            return static_cast<char16_t>(base + 2);
+    }
+    return 0;
+}
+
+// A cell in the converter's glyphs where it writes a kana in another form with the same
+// meaning: decomposed voiced kana composed, "ゔ" as "ヴ", a hyphen-minus as the converter's
+// hyphen. The same text where nothing applies.
+std::u16string Folded(const std::u16string& cell)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        if (i + 1 < cell.size()) {
+            if (const char16_t composed = Composed(cell[i], cell[i + 1])) {
+                out.push_back(composed);
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(cell[i]);
+    }
+    if (out == u"ゔ")
+        return u"ヴ";
+    if (out.size() == 1 && kHyphenVariants.find(out[0]) != std::u16string_view::npos)
+        return std::u16string(1, kHyphen);
+    return out;
 }
 
 class Reader {
@@ -52,8 +172,8 @@ public:
         if (m_bytes.starts_with(kUtf16LeBom) || m_bytes.starts_with(kUtf16BeBom))
             ReadUtf16(m_bytes.starts_with(kUtf16BeBom));
         else if (m_bytes.starts_with(kUtf8Bom))
-            Structural(0, 0, 0, "the file is UTF-8; a layout file is UTF-16 with a byte-order mark or Shift-JIS");
-        else
+            ReadUtf8(m_bytes.substr(kUtf8Bom.size()));
+        else if (!RefuseUnmarked())
             ReadShiftJis();
         if (m_result.problems.empty())
             FindSections();
@@ -61,9 +181,12 @@ public:
             m_result.readable = true;
             for (std::size_t map = 0; map < kThumbMapCount; ++map)
                 CheckSection(map);
+            NoteFolds();
         }
-        if (!m_result.readable)
+        if (!m_result.readable) {
             m_result.kana = {};
+            m_result.notes.clear();
+        }
         return std::move(m_result);
     }
 
@@ -71,6 +194,36 @@ private:
     void Structural(std::size_t line, std::size_t row, std::size_t column, std::string what, int map = -1)
     {
         m_result.problems.push_back({line, map, row, column, std::move(what)});
+    }
+
+    // A file without a byte-order mark that is not Shift-JIS: UTF-16 (its ASCII characters
+    // carry a zero byte) or UTF-8 throughout. Each is one message for the whole file.
+    bool RefuseUnmarked()
+    {
+        if (m_bytes.find('\0') != std::string_view::npos) {
+            Structural(0, 0, 0,
+                       "the file is UTF-16 without a byte-order mark, which does not tell its byte order: save it "
+                       "as UTF-16 (with a byte-order mark) or Shift-JIS");
+            return true;
+        }
+        const bool ascii = std::all_of(m_bytes.begin(), m_bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii && ValidUtf8(m_bytes) == m_bytes) {
+            Structural(0, 0, 0,
+                       "the file is UTF-8 without a byte-order mark, which cannot be told from Shift-JIS: save it as "
+                       "UTF-16 or Shift-JIS");
+            return true;
+        }
+        return false;
+    }
+
+    // Lines end in LF or CRLF; a file whose lines end in CR alone is one long line to
+    // every reader, so it is named as such rather than read as a row of many cells.
+    bool RefuseCrOnly(bool hasCr, bool hasLf)
+    {
+        if (!hasCr || hasLf)
+            return false;
+        Structural(0, 0, 0, "the lines end in CR alone: save the file with CRLF or LF line ends");
+        return true;
     }
 
     void ReadUtf16(bool bigEndian)
@@ -87,11 +240,30 @@ private:
             const auto b = static_cast<unsigned char>(body[i + 1]);
             text.push_back(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
         }
+        ReadText(text, true);
+    }
+
+    void ReadUtf8(std::string_view body)
+    {
+        m_result.encoding = "UTF-8";
+        if (ValidUtf8(body) != body) {
+            Structural(0, 0, 0, "the file begins as UTF-8 but has bytes that are no UTF-8 character: mixed encodings?");
+            return;
+        }
+        ReadText(Utf8ToUtf16(body), false);
+    }
+
+    void ReadText(std::u16string_view text, bool checkUtf16)
+    {
+        if (RefuseCrOnly(text.find(u'\r') != std::u16string_view::npos, text.find(u'\n') != std::u16string_view::npos))
+            return;
         std::size_t number = 1;
         for (std::u16string_view rest = text;; ++number) {
             const std::size_t end = rest.find(u'\n');
             const std::u16string_view line = rest.substr(0, end);
-            if (const std::optional<std::size_t> bad = BadUtf16(line)) {
+            if (IsCommentUtf16(line)) {
+                // A comment: whatever it holds is not read.
+            } else if (const std::optional<std::size_t> bad = checkUtf16 ? BadUtf16(line) : std::nullopt) {
                 Structural(number, 0, ColumnOf(line, *bad),
                            "not UTF-16 text (a broken surrogate pair or a NUL character): mixed encodings?");
             } else {
@@ -130,15 +302,18 @@ private:
     void ReadShiftJis()
     {
         m_result.encoding = "Shift-JIS";
-        // Neither LF nor the comma can be the second byte of a Shift-JIS character, so lines
-        // and cells are cut on the bytes before decoding.
+        if (RefuseCrOnly(m_bytes.find('\r') != std::string_view::npos, m_bytes.find('\n') != std::string_view::npos))
+            return;
+        // Neither LF, the comma nor a quote can be the second byte of a Shift-JIS character,
+        // so lines and cells are cut on the bytes before decoding.
         std::size_t number = 1;
         for (std::string_view rest = m_bytes;; ++number) {
             const std::size_t end = rest.find('\n');
             std::string_view line = rest.substr(0, end);
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
-            ReadShiftJisLine(number, line);
+            if (!IsCommentShiftJis(line))
+                ReadShiftJisLine(number, line);
             if (end == std::string_view::npos)
                 break;
             rest.remove_prefix(end + 1);
@@ -160,18 +335,16 @@ private:
         }
         Line decoded{number, {}};
         std::size_t column = 1;
-        for (std::string_view rest = line;; ++column) {
-            const std::size_t comma = rest.find(',');
-            const std::string_view cell = rest.substr(0, comma);
-            std::u16string text = m_decode(cell);
+        std::size_t start = 0;
+        for (const std::size_t end : CellEnds<char>(line, ',', '\'', '"', IsBlank8)) {
+            const std::u16string text = m_decode(line.substr(start, end - start));
             if (text.find(u'\uFFFD') != std::u16string::npos) {
                 Structural(number, 0, column, "bytes that are no Shift-JIS character: mixed encodings?");
                 return;
             }
-            decoded.cells.push_back(Trimmed(text));
-            if (comma == std::string_view::npos)
-                break;
-            rest.remove_prefix(comma + 1);
+            decoded.cells.push_back(CellText(text));
+            start = end + 1;
+            ++column;
         }
         m_lines.push_back(std::move(decoded));
     }
@@ -202,9 +375,14 @@ private:
                 continue;
             auto& rows = m_rows[static_cast<std::size_t>(current)];
             rows.push_back(&line);
-            if (line.cells.size() > kYabMaxColumns)
+            if (line.cells.size() > kYabMaxColumns) {
+                const bool trailingComma = std::all_of(line.cells.begin() + static_cast<std::ptrdiff_t>(kYabMaxColumns),
+                                                       line.cells.end(), [](const std::u16string& cell) { return cell.empty(); });
                 Structural(line.number, rows.size(), kYabMaxColumns + 1,
-                           std::string("row of ") + std::to_string(line.cells.size()) + " cells; a row has at most 13", current);
+                           std::string("row of ") + std::to_string(line.cells.size()) + " cells; a row has at most 13" +
+                               (trailingComma ? " (the line ends in a comma: remove it)" : ""),
+                           current);
+            }
         }
         for (std::size_t map = 0; map < kThumbMapCount; ++map) {
             std::string name = "[";
@@ -240,10 +418,19 @@ private:
         }
     }
 
-    // The kana code a cell gives a key, or nothing with the reason in what.
-    static std::optional<std::uint8_t> KanaOf(const CKeyTable& table, const std::u16string& cell,
-                                              std::optional<std::uint8_t> slot, std::string& what)
+    // The kana code a cell gives a key, or nothing with the reason in what. A cell that
+    // reads only in its folded form counts towards the file's note.
+    std::optional<std::uint8_t> KanaOf(const CKeyTable& table, const std::u16string& written,
+                                       std::optional<std::uint8_t> slot, std::string& what)
     {
+        std::u16string cell = written;
+        if (slot && table.KanaFromGlyph(cell) == 0 && cell != Utf8ToUtf16(kYabNone)) {
+            const std::u16string folded = Folded(cell);
+            if (folded != cell && table.KanaFromGlyph(folded) >= 3) {
+                ++m_folds[{written, folded}];
+                cell = folded;
+            }
+        }
         const std::string shown = std::string("\"") + ToUtf8(cell) + "\"";
         const bool none = cell.empty() || cell == Utf8ToUtf16(kYabNone) || table.KanaFromGlyph(cell) == 1;
         if (!slot) {
@@ -272,12 +459,44 @@ private:
         return std::nullopt;
     }
 
+        static std::string CodePoints(std::u16string_view text)
+    {
+        std::string out;
+        for (const char16_t c : text) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+            out += out.empty() ? "" : " ";
+            out += buffer;
+        }
+        return out;
+    }
+
+    // One note for the file: each variant read as the converter's glyph, with its count.
+    void NoteFolds()
+    {
+        if (m_folds.empty())
+            return;
+        std::string what = "read as the converter's glyphs:";
+        const char* separator = " ";
+        for (const auto& [pair, count] : m_folds) {
+            what += separator;
+            what += "\"" + ToUtf8(pair.first) + "\"";
+            if (pair.first.find_first_of(u"\u3099\u309A") != std::u16string::npos)
+                what += " (decomposed: " + CodePoints(pair.first) + ")";
+            what += " as \"" + ToUtf8(pair.second) + "\"";
+            what += count == 1 ? std::string(" (1 cell)") : " (" + std::to_string(count) + " cells)";
+            separator = ", ";
+        }
+        m_result.notes.push_back({0, -1, 0, 0, what});
+    }
+
     std::string_view m_bytes;
     const Cp932Decoder& m_decode;
     YabImport m_result;
     std::vector<Line> m_lines;
     std::array<std::size_t, kThumbMapCount> m_headerLine{};
     std::array<std::vector<const Line*>, kThumbMapCount> m_rows;
+    std::map<std::pair<std::u16string, std::u16string>, std::size_t> m_folds;
 };
 
 }  // namespace
@@ -338,35 +557,160 @@ std::size_t ApplyYab(const YabImport& import, ConfigImage& image)
     return changed;
 }
 
-YabExport FormatYab(const ConfigImage& image)
+namespace {
+
+// The sections of an exported file, in the order the common files have them.
+enum class Face { Romaji, Plain, Shifted, Kana };
+struct ExportSection {
+    std::string_view name;
+    Face face;
+    std::size_t map;  // the thumb map for Romaji and Kana
+};
+constexpr std::array<ExportSection, 9> kExportSections{{
+    {"ローマ字シフト無し", Face::Romaji, 0},
+    {"ローマ字左親指シフト", Face::Romaji, 1},
+    {"ローマ字右親指シフト", Face::Romaji, 2},
+    {"ローマ字小指シフト", Face::Shifted, 0},
+    {"英数シフト無し", Face::Plain, 0},
+    {"英数小指シフト", Face::Shifted, 0},
+    {kYabSections[0], Face::Kana, 0},
+    {kYabSections[1], Face::Kana, 1},
+    {kYabSections[2], Face::Kana, 2},
+}};
+
+// Full-width form of a printable ASCII character as layout files write it.
+std::string FullWidth(char c)
+{
+    std::string out;
+    switch (c) {
+    case '\'':
+        return "\u2019";  // ’
+    case '"':
+        return "\u201D";  // ”
+    case '\\':
+        return "\uFFE5";  // ￥: the backslash as a Japanese keyboard shows it
+    default:
+        AppendUtf8(out, static_cast<char32_t>(static_cast<unsigned char>(c)) + 0xFEE0);
+        return out;
+    }
+}
+
+// The romaji a kana is spelled with by the image's romaji table, full-width ("ｋａ"), when
+// the table spells it with letters only; otherwise nothing.
+std::optional<std::string> RomajiOf(const ConfigImage& image, std::uint8_t kana)
+{
+    const std::optional<RomajiSlot> slot = RomajiSlotFor(kana);
+    if (!slot)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < slot->width; ++i) {
+        const std::uint8_t usage = image[slot->offset + i];
+        if (usage == 0)
+            break;
+        if (usage < 0x04 || usage > 0x1D)
+            return std::nullopt;
+        out += FullWidth(static_cast<char>('a' + (usage - 0x04)));
+    }
+    if (out.empty())
+        return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+YabTyped TypedBy(std::uint8_t usage)
+{
+    // The characters of a Japanese (JIS) keyboard's character keys, plain and shifted.
+    struct Row {
+        std::uint8_t usage;
+        char plain, shifted;
+    };
+    static constexpr Row kSymbols[] = {
+        {0x1E, '1', '!'}, {0x1F, '2', '"'}, {0x20, '3', '#'}, {0x21, '4', '$'}, {0x22, '5', '%'},
+        {0x23, '6', '&'}, {0x24, '7', '\''}, {0x25, '8', '('}, {0x26, '9', ')'}, {0x27, '0', 0},
+        {0x2D, '-', '='}, {0x2E, '^', '~'}, {0x2F, '@', '`'}, {0x30, '[', '{'}, {0x32, ']', '}'},
+        {0x33, ';', '+'}, {0x34, ':', '*'}, {0x36, ',', '<'}, {0x37, '.', '>'}, {0x38, '/', '?'},
+        {0x87, '\\', '_'}, {0x89, '\\', '|'},
+    };
+    YabTyped typed;
+    if (usage >= 0x04 && usage <= 0x1D) {
+        typed.plain = FullWidth(static_cast<char>('a' + (usage - 0x04)));
+        typed.shifted = FullWidth(static_cast<char>('A' + (usage - 0x04)));
+        return typed;
+    }
+    for (const Row& row : kSymbols) {
+        if (row.usage != usage)
+            continue;
+        typed.plain = FullWidth(row.plain);
+        if (row.shifted != 0)
+            typed.shifted = FullWidth(row.shifted);
+    }
+    return typed;
+}
+
+std::optional<std::uint8_t> KanaKeyDeviceCode(std::uint8_t slot)
+{
+    for (const cn::KanaRow& row : cn::kKanaRows) {
+        for (std::size_t i = 0; i < row.keys.size(); ++i) {
+            if (row.slots[i] != slot)
+                continue;
+            const std::u16string caption(1, static_cast<char16_t>(row.keys[i]));
+            for (const KeyEntry& entry : g_keyTable)
+                if (entry.deviceCode != 0 && entry.label == caption)
+                    return entry.deviceCode;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> KanaKeySends(const ConfigImage& image, std::uint8_t slot)
+{
+    const std::optional<std::uint8_t> device = KanaKeyDeviceCode(slot);
+    if (!device)
+        return std::nullopt;
+    return image[kKeyRemapOffset + *device];
+}
+
+YabExport FormatYab(const ConfigImage& image, std::string_view name)
 {
     YabExport result;
-    std::u16string text = u"\uFEFF";
-    std::size_t line = 1;
-    for (std::size_t map = 0; map < kThumbMapCount; ++map) {
-        if (map > 0) {
-            text += u"\r\n";
-            ++line;
-        }
-        text += u'[';
-        text += Utf8ToUtf16(kYabSections[map]);
+    std::u16string text = u"\uFEFF;";
+    // The name is one line of text: line breaks in it would start lines of their own.
+    for (const char16_t c : Utf8ToUtf16(name))
+        text += (c == u'\r' || c == u'\n') ? u' ' : c;
+    text += u"\r\n";
+    std::size_t line = 2;
+    for (const ExportSection& section : kExportSections) {
+        text += u"\r\n[";
+        text += Utf8ToUtf16(section.name);
         text += u"]\r\n";
-        ++line;
+        line += 2;
         for (std::size_t row = 0; row < kYabRowCount; ++row, ++line) {
             for (std::size_t column = 0; column < kYabRowWidths[row]; ++column) {
                 if (column > 0)
                     text += u',';
                 const std::optional<std::uint8_t> slot = YabSlotAt(row, column);
-                std::optional<std::string> glyph;
-                if (slot) {
-                    const std::uint8_t kana = image[kThumbMapOffset[map] + *slot];
-                    glyph = kana == 1 ? std::optional<std::string>(kYabNone) : cn::KanaName(kana, *slot);
-                    if (!glyph)
-                        result.notes.push_back({line, static_cast<int>(map), row + 1, column + 1,
+                std::optional<std::string> cell;
+                if (slot && (section.face == Face::Romaji || section.face == Face::Kana)) {
+                    const std::uint8_t kana = image[kThumbMapOffset[section.map] + *slot];
+                    cell = kana == 1 ? std::optional<std::string>(kYabNone) : cn::KanaName(kana, *slot);
+                    if (section.face == Face::Romaji) {
+                        if (const std::optional<std::string> romaji = RomajiOf(image, kana))
+                            cell = romaji;
+                    } else if (!cell) {
+                        result.notes.push_back({line, static_cast<int>(section.map), row + 1, column + 1,
                                                 std::string("key \"") + cn::SlotName(*slot) + "\" holds " + cn::KanaText(kana, *slot) +
                                                     ", which a layout file cannot carry; written as \"無\""});
+                    }
+                } else if (slot) {
+                    if (const std::optional<std::uint8_t> sent = KanaKeySends(image, *slot)) {
+                        const YabTyped typed = TypedBy(*sent);
+                        const std::string& face = section.face == Face::Plain ? typed.plain : typed.shifted;
+                        if (!face.empty())
+                            cell = face;
+                    }
                 }
-                text += Utf8ToUtf16(glyph.value_or(std::string(kYabNone)));
+                text += Utf8ToUtf16(cell.value_or(std::string(kYabNone)));
             }
             text += u"\r\n";
         }

@@ -5,15 +5,31 @@
 //
 // Grid position to converter key: row r, column c is the c-th key of the kana pages' row r
 // (config_names::kKanaRows); the places past the end of a kana page row have no converter
-// key. Reading takes UTF-16 with a byte-order mark (either byte order) or Shift-JIS (code
-// page 932); writing gives UTF-16LE with a byte-order mark and CRLF line ends.
+// key. Reading takes UTF-16 with a byte-order mark (either byte order), UTF-8 with a
+// byte-order mark, or Shift-JIS (code page 932); writing gives UTF-16LE with a byte-order
+// mark and CRLF line ends.
+//
+// Files as the emulators keep them: a line whose first non-blank character is ";" is a
+// comment (the first one of a file usually names the layout), blanks (space, tab and the
+// full-width space) around a cell do not count, a cell may stand in single or double
+// quotes, and sections other than the three kana ones (the romaji and alphanumeric
+// sections) are not read. A cell that writes a kana in another form with the same meaning
+// (the full-width or ASCII hyphen-minus for the converter's hyphen, hiragana "ゔ" for "ヴ",
+// a decomposed voiced kana) is read as the converter's glyph and noted once per file.
 //
 // Import is checked whole before anything is applied. A file that cannot be read as a whole
-// (undecodable or mixed encodings, a section missing or twice, a section without exactly
-// four rows, a row of more than 13 cells) applies nothing. Otherwise every cell is checked:
-// a cell with a character the converter has no kana code for, a romaji spelling instead of
-// a kana, or a character in a place with no converter key is reported by section, row and
-// column and leaves its key as it is; every other key takes the file's kana.
+// (undecodable or mixed encodings, UTF-8 or UTF-16 without a byte-order mark, lines ending
+// in CR alone, a section missing or twice, a section without exactly four rows, a row of
+// more than 13 cells) applies nothing. Otherwise every cell is checked: a cell with a
+// character the converter has no kana code for, a romaji spelling instead of a kana, or a
+// character in a place with no converter key is reported by section, row and column and
+// leaves its key as it is; every other key takes the file's kana.
+//
+// Export writes what the common emulators expect to find: a ";" line naming the
+// configuration, the romaji sections (the kana spelled as the configuration's romaji table
+// spells them), the alphanumeric sections (what the keys type without the kana mode, as
+// the key remap table sends them), then the three kana sections; every row has the full
+// 13, 12, 12 and 11 cells.
 #pragma once
 
 #include <array>
@@ -59,8 +75,11 @@ struct YabProblem {
 struct YabImport {
     // False when the file cannot be read as a whole: then nothing applies.
     bool readable = false;
-    std::string encoding;  // "UTF-16LE", "UTF-16BE" or "Shift-JIS" once recognised
+    std::string encoding;  // "UTF-16LE", "UTF-16BE", "UTF-8" or "Shift-JIS" once recognised
     std::vector<YabProblem> problems;
+    // What was read in another form than written (variant glyphs), once per file; not a
+    // problem: the cells apply.
+    std::vector<YabProblem> notes;
     // The kana code the file gives each converter key, per map and slot; nothing for the
     // slots without a key and for the cells that were reported.
     std::array<std::array<std::optional<std::uint8_t>, kThumbMapSize>, kThumbMapCount> kana{};
@@ -80,4 +99,22 @@ struct YabExport {
     std::vector<YabProblem> notes;
 };
 
-YabExport FormatYab(const ConfigImage& image);
+// name goes on the first line, after ";": the configuration's file name or the converter's
+// version text.
+YabExport FormatYab(const ConfigImage& image, std::string_view name);
+
+// What a PC key (usage code) types on a Japanese keyboard without the kana mode, plain and
+// with Shift, as the full-width characters layout files use; empty where it types no
+// character.
+struct YabTyped {
+    std::string plain;
+    std::string shifted;
+};
+YabTyped TypedBy(std::uint8_t usage);
+
+// The device key code of the kana key at a thumb-map slot: the key whose legend is the
+// kana pages' caption; nothing for a slot without a kana key.
+std::optional<std::uint8_t> KanaKeyDeviceCode(std::uint8_t slot);
+
+// The usage code the kana key at a slot sends under the image's key remap table.
+std::optional<std::uint8_t> KanaKeySends(const ConfigImage& image, std::uint8_t slot);

@@ -591,7 +591,8 @@ int ExportYab(const Args& args)
     const std::optional<ConfigDocument> document = ReadDocument(args.files[0], args.fillFactory);
     if (!document)
         return kExitUsage;
-    const YabExport out = FormatYab(document->config.image);
+    // The name line names the configuration by its file.
+    const YabExport out = FormatYab(document->config.image, std::filesystem::path(args.files[0]).filename().string());
     for (const YabProblem& note : out.notes)
         Fail("%s", note.Describe(args.files[1]));
     if (!WriteOutput(args.files[1], out.bytes))
@@ -619,6 +620,8 @@ int ImportYab(const Args& args)
     const YabImport import = ReadYab(bytes, DecodeCp932);
     for (const YabProblem& problem : import.problems)
         Fail("%s", problem.Describe(in));
+    for (const YabProblem& note : import.notes)
+        Fail("%s", note.Describe(in));
     if (!import.readable) {
         Fail("%s: nothing imported, %s is unchanged", in, target);
         return kExitUsage;

@@ -113,7 +113,7 @@ private slots:
         QString path = m_dir.filePath("theirs.yab");
         recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
         // "う" (U+3046) on "A" with no thumb key as romaji.
-        QByteArray yab = QByteArray::fromStdString(FormatYab(ConverterConfig::Factory().image).bytes);
+        QByteArray yab = QByteArray::fromStdString(FormatYab(ConverterConfig::Factory().image, "factory").bytes);
         yab.replace(QByteArray("\x46\x30", 2), QByteArray("u\0", 2));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(yab) == yab.size());
@@ -123,7 +123,7 @@ private slots:
         m_commands->ImportYabAction()->trigger();  // answered No
         QCOMPARE(recorder.Boxes().size(), std::size_t{1});
         QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("Warning"));
-        QVERIFY2(recorder.Boxes()[0].text.contains("theirs.yab:4: [シフト無し] row 3 column 1: \"u\" is romaji"),
+        QVERIFY2(recorder.Boxes()[0].text.contains("theirs.yab:42: [シフト無し] row 3 column 1: \"u\" is romaji"),
                  qPrintable(recorder.Boxes()[0].text));
         QVERIFY(!m_loaded.has_value());
 
@@ -145,6 +145,32 @@ private slots:
         QVERIFY(!m_loaded.has_value());
     }
 
+    // A variant glyph reads as the converter's, and the program says so once.
+    void VariantGlyphsAreReadAndSaidOnce()
+    {
+        ModalRecorder recorder;
+        const QString path = m_dir.filePath("variants.yab");
+        recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
+        // The converter's hyphen "‐" (U+2010) on "-" as the full-width hyphen-minus (U+FF0D).
+        QByteArray yab = QByteArray::fromStdString(FormatYab(ConverterConfig::Factory().image, "factory").bytes);
+        const qsizetype kana = yab.indexOf(QByteArray::fromRawData("[\0\xB7\x30", 4));  // "[シ", the kana sections
+        QVERIFY(kana > 0);
+        const qsizetype hyphen = yab.indexOf(QByteArray("\x10\x20", 2), kana);
+        QVERIFY(hyphen > 0);
+        yab.replace(hyphen, 2, QByteArray("\x0D\xFF", 2));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(yab) == yab.size());
+        file.close();
+
+        m_config.image[kThumbMapOffset[0] + 0x2D] = 1;
+        m_commands->ImportYabAction()->trigger();
+        QVERIFY(m_loaded.has_value());
+        QVERIFY(*m_loaded == ConverterConfig::Factory());
+        QCOMPARE(recorder.Boxes().size(), std::size_t{1});
+        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("Information"));
+        QVERIFY2(recorder.Boxes()[0].text.contains("\"－\" as \"‐\" (1 cell)"), qPrintable(recorder.Boxes()[0].text));
+    }
+
     // In the program: a layout file read into the attached converter's pages becomes edits
     // that Apply writes; the chart's title is the converter's version text.
     void ImportedLayoutIsAppliedToTheConverter()
@@ -156,7 +182,7 @@ private slots:
         const ConverterConfig swapped = WithThumbMapsSwapped(ConverterConfig::Factory());
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(FormatYab(swapped.image).bytes));
+        file.write(QByteArray::fromStdString(FormatYab(swapped.image, "swapped").bytes));
         file.close();
         QString chosen = path;
         session.Boxes().OnOtherDialog([&](QDialog& d) { ChooseFile(d, chosen); });

@@ -54,7 +54,7 @@ TEST_F(NubrelctlLayoutTest, ProblemCellsAreReportedWithStatus65AndAnUnreadableFi
     WriteFile("theirs.yab", yab);
     const RunResult partly = Nubrelctl({"import-yab", "theirs.yab", "mine.nubrel"});
     EXPECT_EQ(partly.status, 65);
-    EXPECT_NE(partly.err.find("theirs.yab:4: [シフト無し] row 3 column 1: \"u\" is romaji"), std::string::npos)
+    EXPECT_NE(partly.err.find("theirs.yab:42: [シフト無し] row 3 column 1: \"u\" is romaji"), std::string::npos)
         << partly.err;
     ConverterConfig expected = ConverterConfig::Factory();
     expected.image[kThumbMapOffset[1] + 0x04] = 87;

@@ -34,7 +34,7 @@ TEST(Presets, ShippedFilesLoadAndRoundTrip)
         EXPECT_EQ(*read.document, preset.document);
         EXPECT_EQ(FormatConfigFile(*read.document), text);
         // And through a layout file.
-        const YabImport in = ReadYab(FormatYab(read.document->config.image).bytes, [](std::string_view bytes) {
+        const YabImport in = ReadYab(FormatYab(read.document->config.image, preset.fileName).bytes, [](std::string_view bytes) {
             return DecodeCodePageText(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 932);
         });
         ASSERT_TRUE(in.readable && in.problems.empty());
