@@ -104,7 +104,10 @@ void CLayoutCommands::ExportChart()
 void CLayoutCommands::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(5, 5, 5, 5)));
+    // Landscape, with no margins asked for: the printer keeps those it cannot print in, and
+    // the chart goes at full size into what is left, so that its keys measure 18 mm.
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+    printer.setFullPage(true);
     printer.setDocName(m_host.title());
     QPrintDialog dialog(&printer, m_host.window);
     if (ModalSeam::Exec(dialog) != QDialog::Accepted)
@@ -115,7 +118,19 @@ void CLayoutCommands::Print()
         Error(QStringLiteral("印刷できませんでした。"));
         return;
     }
-    chart.PaintInto(painter, QRectF(0, 0, printer.width(), printer.height()));
+    const QRectF printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    if (const std::optional<QTransform> placement = CLayoutChart::FullSizePlacement(printable, printer.resolution())) {
+        painter.setTransform(*placement);
+        chart.Paint(painter);
+    } else {
+        // A sheet too small for the chart at full size gets it scaled down to fit.
+        const QRectF content = CLayoutChart::ContentRect();
+        const double scale = qMin(printable.width() / content.width(), printable.height() / content.height());
+        painter.translate(printable.center());
+        painter.scale(scale, scale);
+        painter.translate(-content.center());
+        chart.Paint(painter);
+    }
     painter.end();
 }
 

@@ -8,45 +8,45 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 
+#include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
+#include "model/YabFile.h"
 #include "pages/DialogUnits.h"
 #include "pages/OyaMapPage.h"
 
 namespace {
 
-// The kana pages place their keys in dialog units; the chart keeps their arrangement with
-// an 18 mm pitch: the twelve keys of the digit row are 216 dialog units apart from first
-// to last, the rows 24.
-constexpr double kFirstKeyX = 23;
-constexpr double kFirstKeyY = 17;
-constexpr double kScaleX = CLayoutChart::kKeyPitch * 11.0 / (239 - 23);
-constexpr double kScaleY = CLayoutChart::kKeyPitch / 24.0;
-constexpr double kKeySize = 165;        // 16.5 mm keys, 1.5 mm apart
-constexpr double kLastKeyRight = 249;   // the "[" key, the right-most kana key
-constexpr double kMargin = 150;
-constexpr double kKeyboardTop = 620;
-// The thumb keys of the kana pages: "親指左" at 90 and "親指右" at 136, 44 units wide.
-constexpr double kThumbKeyX[2] = {90, 136};
-constexpr double kThumbKeyWidth = 44;
-constexpr double kThumbRowY = 113;
-constexpr double kThumbKeyHeight = 110;
+// The grid: positions in key pitches from the left edge of the digit row's "1" key and the
+// top of the digit row. The rows are set off as on the keyboard: the Q row half a key, the
+// A row three quarters, the Z row one and a quarter.
+constexpr double kPitch = CLayoutChart::kKeyPitch;
+constexpr double kGap = CLayoutChart::kKeyPitch - CLayoutChart::kKeySize;
+constexpr std::array<double, 4> kRowOffset{0, 0.5, 0.75, 1.25};
+// The grid's left and right edges in pitches (the keys left of "Q" start three quarters of
+// a key left of "1"; "ENT" and the right "SHIFT" end at 13.75), centred on the sheet.
+constexpr double kGridLeft = -0.75;
+constexpr double kGridRight = 13.75;
+constexpr double kOriginX = (CLayoutChart::kSheet.width() - ((kGridRight - kGridLeft) * kPitch - kGap)) / 2 - kGridLeft * kPitch;
+constexpr double kTitleTop = 400;
+constexpr double kTitleHeight = 90;
+constexpr double kOriginY = 620;
+constexpr double kThumbRow = 4;
+constexpr double kLegendTop = kOriginY + kThumbRow * kPitch + CLayoutChart::kKeySize + 110;
+constexpr double kLegendHeight = 66;
+
+// A key of the grid: column and row in pitches, width and height in pitches.
+QRectF GridRect(double column, double row, double width = 1, double height = 1)
+{
+    return {kOriginX + column * kPitch, kOriginY + row * kPitch, width * kPitch - kGap, height * kPitch - kGap};
+}
 
 const QColor kInk(0, 0, 0);
 const QColor kCaptionInk(110, 110, 110);
 const QColor kKeyFrame(90, 90, 90);
-
-double KeyboardLeft()
-{
-    const double width = (kLastKeyRight - kFirstKeyX) * kScaleX + kKeySize;
-    return (CLayoutChart::kSheet.width() - width) / 2;
-}
-
-QPointF SheetPoint(double xDlu, double yDlu)
-{
-    return {KeyboardLeft() + (xDlu - kFirstKeyX) * kScaleX, kKeyboardTop + (yDlu - kFirstKeyY) * kScaleY};
-}
+const QColor kPlainFace(246, 246, 246);
 
 QFont ChartFont(double pixels, bool bold = false)
 {
@@ -80,12 +80,14 @@ void DrawKeyShape(QPainter& painter, const QRectF& rect, const QColor& fill, dou
     painter.drawRoundedRect(rect, radius, radius);
 }
 
-// A corner face: a small square on the colour of its thumb's hand.
-void DrawCorner(QPainter& painter, const QRectF& rect, const QColor& fill, const QString& text)
+// A corner face: a small white square framed in its thumb's hand colour; nothing where the
+// face is empty, so that the eye finds nothing there.
+void DrawCorner(QPainter& painter, const QRectF& rect, const QColor& hand, const QString& text)
 {
-    // An empty face keeps its colour, without a frame, so that the eye finds nothing there.
-    painter.setPen(text.isEmpty() ? QPen(Qt::NoPen) : QPen(fill.darker(135), 2.5));
-    painter.setBrush(fill);
+    if (text.isEmpty())
+        return;
+    painter.setPen(QPen(hand.darker(160), 3));
+    painter.setBrush(Qt::white);
     painter.drawRoundedRect(rect, 8, 8);
     DrawFitted(painter, rect, text, 50, Qt::AlignCenter, kInk);
 }
@@ -98,6 +100,32 @@ QString UsageName(std::uint8_t usage)
     return name.isEmpty() ? QStringLiteral("0x%1").arg(usage, 2, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x")) : name;
 }
 
+// The grid row and column of a kana key: the kana pages place the rows 24 dialog units
+// apart, and a key's column is its place among the keys of its row.
+std::pair<std::size_t, std::size_t> GridPlace(std::size_t key)
+{
+    const auto& defs = COyaMapPage::KeyDefs();
+    const int y = defs[key].y;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < key; ++i)
+        if (defs[i].y == y)
+            ++column;
+    return {static_cast<std::size_t>((y - defs[0].y) / 24), column};
+}
+
+// The faces a kana map gives a slot, as the kana pages show them: the PC key name for the
+// key's own character, nothing for 0 and 1, else the glyph.
+QString FaceOf(const ConfigImage& image, std::size_t map, std::uint8_t slot)
+{
+    const CKeyTable table;
+    const std::uint8_t kana = image[kThumbMapOffset[map] + slot];
+    if (kana == 2)
+        return QString::fromStdU16String(table.NameFromUsage(slot));
+    if (kana > 2)
+        return QString::fromStdU16String(table.GlyphFromKana(kana));
+    return {};
+}
+
 }  // namespace
 
 CLayoutChart::CLayoutChart(const ConverterConfig& config, QString source, QDate date)
@@ -108,34 +136,72 @@ CLayoutChart::CLayoutChart(const ConverterConfig& config, QString source, QDate 
 CLayoutChart::KeyFaces CLayoutChart::Faces(std::size_t key) const
 {
     const COyaMapPage::KanaKeyDef& def = COyaMapPage::KeyDefs()[key];
-    const CKeyTable table;
     KeyFaces faces{def.slot, QString::fromUtf16(def.caption), {}, {}};
-    for (std::size_t map = 0; map < kThumbMapCount; ++map) {
-        // As the kana pages show a key: the PC key name for the key's own character,
-        // nothing for 0 and 1, else the glyph.
-        const std::uint8_t kana = m_config.image[kThumbMapOffset[map] + def.slot];
-        if (kana == 2)
-            faces.faces[map] = QString::fromStdU16String(table.NameFromUsage(def.slot));
-        else if (kana > 2)
-            faces.faces[map] = QString::fromStdU16String(table.GlyphFromKana(kana));
-    }
-    // The keyboard's key that sends this key's code unless remapped: the first key table
-    // row of the code that belongs to a device key.
-    for (const KeyEntry& row : g_keyTable) {
-        if (row.usage != def.slot || row.deviceCode == 0)
-            continue;
-        const std::uint8_t sent = m_config.image[kKeyRemapOffset + row.deviceCode];
-        if (sent != def.slot)
-            faces.remap = QStringLiteral("→ ") + UsageName(sent);
-        break;
+    for (std::size_t map = 0; map < kThumbMapCount; ++map)
+        faces.faces[map] = FaceOf(m_config.image, map, def.slot);
+    // A key whose device key sends another code types what that code types: the kana the
+    // maps give its slot, or the PC key itself.
+    const std::optional<std::uint8_t> device = KanaKeyDeviceCode(def.slot);
+    const std::optional<std::uint8_t> sent = KanaKeySends(m_config.image, def.slot);
+    if (device && sent && *sent != g_defaultKeyRemap[*device]) {
+        faces.remap = QStringLiteral("→ ") + UsageName(*sent);
+        if (*sent < kThumbMapSize) {
+            QStringList typed;
+            for (std::size_t map = 0; map < kThumbMapCount; ++map)
+                if (const QString face = FaceOf(m_config.image, map, *sent); !face.isEmpty())
+                    typed << face;
+            if (!typed.isEmpty())
+                faces.remap += QStringLiteral(": ") + typed.join(QLatin1Char(' '));
+        }
     }
     return faces;
 }
 
-QRectF CLayoutChart::KeyRect(std::size_t key) const
+QRectF CLayoutChart::KeyRect(std::size_t key)
 {
-    const COyaMapPage::KanaKeyDef& def = COyaMapPage::KeyDefs()[key];
-    return {SheetPoint(def.x, def.y), QSizeF(kKeySize, kKeySize)};
+    const auto [row, column] = GridPlace(key);
+    return GridRect(kRowOffset[row] + static_cast<double>(column), static_cast<double>(row));
+}
+
+std::vector<CLayoutChart::OtherKey> CLayoutChart::OtherKeys() const
+{
+    // What a thumb key sends, by the settings record.
+    auto sends = [this](std::size_t byte) { return UsageName(FunctionSettings::At(m_config.record, byte)); };
+    return {
+        {QStringLiteral("\\"), GridRect(12, 0), {}, -1},
+        {QStringLiteral("英字"), GridRect(-0.75, 1, 1.25), {}, -1},
+        {QStringLiteral("ENT"), GridRect(12.75, 1, 1, 2), {}, -1},
+        {QStringLiteral("英小文字"), GridRect(-0.75, 2, 1.5), {}, -1},
+        {QStringLiteral("後退"), GridRect(10.75, 2), {}, -1},
+        {QStringLiteral("取消"), GridRect(11.75, 2), {}, -1},
+        {QStringLiteral("SHIFT"), GridRect(-0.75, 3, 2), {}, -1},
+        {QStringLiteral("SHIFT"), GridRect(12.25, 3, 1.5), {}, -1},
+        {QStringLiteral("タブ"), GridRect(2, kThumbRow, 1.25), {}, -1},
+        {QStringLiteral("親指左"), GridRect(3.25, kThumbRow, 2.25), sends(FunctionSettings::kLeftThumb), 0},
+        {QStringLiteral("親指右"), GridRect(5.5, kThumbRow, 2.25), sends(FunctionSettings::kRightThumb), 1},
+        {QStringLiteral("空白"), GridRect(7.75, kThumbRow, 4.75), {}, -1},
+    };
+}
+
+QRectF CLayoutChart::ContentRect()
+{
+    const double left = kOriginX + kGridLeft * kPitch;
+    const double right = kOriginX + kGridRight * kPitch - kGap;
+    return {QPointF(left, kTitleTop), QPointF(right, kLegendTop + kLegendHeight)};
+}
+
+std::optional<QTransform> CLayoutChart::FullSizePlacement(const QRectF& printable, int resolution)
+{
+    // Device pixels per tenth of a millimetre.
+    const double scale = resolution / 254.0;
+    const QRectF content = ContentRect();
+    if (content.width() * scale > printable.width() || content.height() * scale > printable.height())
+        return std::nullopt;
+    QTransform transform;
+    transform.translate(printable.center().x() - content.center().x() * scale,
+                        printable.center().y() - content.center().y() * scale);
+    transform.scale(scale, scale);
+    return transform;
 }
 
 QString CLayoutChart::Title() const
@@ -151,9 +217,10 @@ void CLayoutChart::Paint(QPainter& painter) const
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF sheet(QPointF(0, 0), QSizeF(kSheet));
     painter.fillRect(sheet, Qt::white);
+    const QRectF content = ContentRect();
 
     // Title line: where the configuration came from, and the date.
-    const QRectF titleLine(kMargin, kMargin, kSheet.width() - 2 * kMargin, 90);
+    const QRectF titleLine(content.left(), kTitleTop, content.width(), kTitleHeight);
     const QString date = m_date.toString(Qt::ISODate);
     const double dateWidth = 400;
     DrawFitted(painter, titleLine.adjusted(0, 0, -dateWidth, 0), Title(), 62, Qt::AlignLeft | Qt::AlignBottom, kInk, true);
@@ -162,10 +229,11 @@ void CLayoutChart::Paint(QPainter& painter) const
     painter.drawLine(QPointF(titleLine.left(), titleLine.bottom() + 30), QPointF(titleLine.right(), titleLine.bottom() + 30));
 
     bool anyRemap = false;
+    const auto& defs = COyaMapPage::KeyDefs();
     for (std::size_t key = 0; key < kKeyCount; ++key) {
         const KeyFaces faces = Faces(key);
         const QRectF rect = KeyRect(key);
-        DrawKeyShape(painter, rect, Qt::white);
+        DrawKeyShape(painter, rect, defs[key].rightHand ? COyaMapPage::kRightHand : COyaMapPage::kLeftHand);
         const double inset = 9;
         const double corner = 66;
         DrawCorner(painter, QRectF(rect.left() + inset, rect.top() + inset, corner, corner), COyaMapPage::kLeftHand,
@@ -183,34 +251,39 @@ void CLayoutChart::Paint(QPainter& painter) const
         }
     }
 
-    // The thumb keys, in the colours of their faces.
-    const char16_t* thumbNames[2] = {u"親指左", u"親指右"};
-    const QColor thumbColours[2] = {COyaMapPage::kLeftHand, COyaMapPage::kRightHand};
-    for (int i = 0; i < 2; ++i) {
-        const QRectF rect(SheetPoint(kThumbKeyX[i], kThumbRowY),
-                          QSizeF(kThumbKeyWidth * kScaleX - (kKeyPitch - kKeySize), kThumbKeyHeight));
-        DrawKeyShape(painter, rect, thumbColours[i]);
-        DrawFitted(painter, rect, QString::fromUtf16(thumbNames[i]), 44, Qt::AlignCenter, kInk);
+    // The keys around the kana block, plainly, and the thumb keys in their hand's colour
+    // with what they send.
+    for (const OtherKey& other : OtherKeys()) {
+        const QColor fill = other.hand < 0 ? kPlainFace : other.hand == 0 ? COyaMapPage::kLeftHand : COyaMapPage::kRightHand;
+        DrawKeyShape(painter, other.rect, fill);
+        if (other.sends.isEmpty()) {
+            DrawFitted(painter, other.rect.adjusted(8, 0, -8, 0), other.legend, 30, Qt::AlignCenter, kCaptionInk);
+        } else {
+            const QRectF top(other.rect.left() + 8, other.rect.top() + 12, other.rect.width() - 16, 66);
+            DrawFitted(painter, top, other.legend, 44, Qt::AlignCenter, kInk, true);
+            const QRectF below(other.rect.left() + 8, top.bottom() + 8, other.rect.width() - 16, 56);
+            DrawFitted(painter, below, QStringLiteral("= ") + other.sends, 38, Qt::AlignCenter, kInk);
+        }
     }
 
-    // Legend: what the corners, the middle and the red text stand for.
-    const double legendTop = SheetPoint(0, kThumbRowY).y() + kThumbKeyHeight + 140;
-    double x = KeyboardLeft();
+    // Legend: the hand colours, what the corners and the middle stand for, the red text.
+    double x = content.left();
     auto entry = [&](const QColor* fill, const QString& sample, const QString& text, const QColor& ink) {
-        const QRectF box(x, legendTop, 66, 66);
+        const QRectF box(x, kLegendTop, kLegendHeight, kLegendHeight);
         if (fill)
-            DrawCorner(painter, box, *fill, sample);
-        else
-            DrawFitted(painter, box.adjusted(-20, 0, 20, 0), sample, 40, Qt::AlignCenter, ink, true);
-        const QRectF label(x + 84, legendTop, 560, 66);
+            DrawKeyShape(painter, box, *fill, 8);
+        DrawFitted(painter, box.adjusted(-20, 0, 20, 0), sample, 40, Qt::AlignCenter, ink, true);
+        const QRectF label(x + 84, kLegendTop, 560, kLegendHeight);
         DrawFitted(painter, label, text, 38, Qt::AlignLeft | Qt::AlignVCenter, kInk);
-        x += 84 + QFontMetricsF(ChartFont(38)).horizontalAdvance(text) + 90;
+        x += 84 + QFontMetricsF(ChartFont(38)).horizontalAdvance(text) + 80;
     };
-    entry(&COyaMapPage::kLeftHand, QStringLiteral("左"), QStringLiteral("左上: 親指シフト左"), kInk);
+    entry(&COyaMapPage::kLeftHand, QString(), QStringLiteral("左手のキー"), kInk);
+    entry(&COyaMapPage::kRightHand, QString(), QStringLiteral("右手のキー"), kInk);
+    entry(nullptr, QStringLiteral("左"), QStringLiteral("左上: 親指シフト左"), kInk);
     entry(nullptr, QStringLiteral("中"), QStringLiteral("中央: 親指シフト無し"), kInk);
-    entry(&COyaMapPage::kRightHand, QStringLiteral("右"), QStringLiteral("右上: 親指シフト右"), kInk);
+    entry(nullptr, QStringLiteral("右"), QStringLiteral("右上: 親指シフト右"), kInk);
     if (anyRemap)
-        entry(nullptr, QStringLiteral("→"), QStringLiteral("キーの割り当て変更"), COyaMapPage::kRedFrame);
+        entry(nullptr, QStringLiteral("→"), QStringLiteral("割り当て変更: 送るキーと打つ文字"), COyaMapPage::kRedFrame);
     painter.restore();
 }
 
@@ -241,9 +314,13 @@ QByteArray CLayoutChart::Svg() const
         return {};
     Paint(painter);
     painter.end();
-    return buffer.data();
+    // A viewer without the font the chart was drawn with falls back to a sans-serif one
+    // rather than its default serif.
+    QString svg = QString::fromUtf8(buffer.data());
+    static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    svg.replace(family, QStringLiteral("font-family=\"'\\1', sans-serif\""));
+    return svg.toUtf8();
 }
-
 QByteArray CLayoutChart::Pdf() const
 {
     QBuffer buffer;
@@ -257,7 +334,10 @@ QByteArray CLayoutChart::Pdf() const
         QPainter painter;
         if (!painter.begin(&writer))
             return {};
-        PaintInto(painter, QRectF(0, 0, writer.width(), writer.height()));
+        // At 254 dots per inch a device pixel is a tenth of a millimetre: the sheet goes on
+        // the page unscaled. (The page is A4 in whole points, a fraction of a millimetre
+        // smaller than the sheet; scaling the sheet to fit it would shrink every key.)
+        Paint(painter);
         painter.end();
     }
     return buffer.data();

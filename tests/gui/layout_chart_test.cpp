@@ -1,10 +1,13 @@
 // The layout chart: every key carries the three faces of its kana maps exactly once at its
-// place in the SVG, the PDF is one A4 landscape page, the PNG shows the hand colours, and a
-// remapped key says what it sends.
+// place in the SVG, the keys measure 18 mm from key to key in the SVG's own text positions,
+// the PDF is one A4 landscape page, the PNG shows the hand colours, a remapped key says what
+// it sends and types, and the chart prints at full size on A4 and Letter.
 #include <QImage>
+#include <QPageLayout>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <algorithm>
+#include <optional>
 
 #include "model/ConverterConfig.h"
 #include "pages/LayoutChart.h"
@@ -68,10 +71,93 @@ private slots:
         QCOMPARE(a.caption, QStringLiteral("A"));
         QCOMPARE(a.faces, (std::array<QString, 3>{QStringLiteral("う"), QStringLiteral("を"), QStringLiteral("ヴ")}));
         QCOMPARE(chart.Faces(0).faces[0], QStringLiteral("1"));  // the key's own character
-        // 18 mm from key to key along the digit row ("1" to "^") and from row to row, in
-        // tenths of a millimetre.
-        QVERIFY(qAbs((chart.KeyRect(11).left() - chart.KeyRect(0).left()) / 11 - 180) < 0.5);
-        QVERIFY(qAbs(chart.KeyRect(24).top() - chart.KeyRect(12).top() - 180) < 0.5);
+    }
+
+    // The chart as a reader measures it: where the SVG puts each key's caption, in tenths of
+    // a millimetre. Key to key along every row and row to row exactly 18 mm; each row set
+    // off from the digit row as on the keyboard.
+    void KeysAreEighteenMillimetresApartInTheSvg()
+    {
+        const CLayoutChart chart(ConverterConfig::Factory(), QStringLiteral("x"), QDate(2026, 1, 31));
+        const QByteArray svg = chart.Svg();
+        const std::vector<SvgText> texts = Texts(svg);
+        // The caption stands at the key's left edge; a face with the same text (the digit
+        // keys' own characters) stands further right.
+        auto captionAt = [&](std::size_t key) {
+            const QString caption = chart.Faces(key).caption;
+            QPointF at(1e9, 0);
+            for (const SvgText& t : texts)
+                if (t.text == caption && chart.KeyRect(key).contains(t.at) && t.at.x() < at.x())
+                    at = t.at;
+            return at;
+        };
+        const std::size_t rowStarts[] = {0, 12, 24, 34, 45};
+        const double offsets[] = {0, 90, 135, 225};
+        const QPointF one = captionAt(0);
+        for (std::size_t row = 0; row < 4; ++row) {
+            const QPointF first = captionAt(rowStarts[row]);
+            // Within a micrometre: the SVG writes its numbers rounded.
+            auto near = [](double a, double b) { return qAbs(a - b) < 0.01; };
+            QVERIFY2(near(first.x() - one.x(), offsets[row]), qPrintable(QString::number(first.x() - one.x())));
+            QVERIFY(near(first.y() - one.y(), 180.0 * static_cast<double>(row)));
+            for (std::size_t key = rowStarts[row] + 1; key < rowStarts[row + 1]; ++key) {
+                const QPointF at = captionAt(key);
+                QVERIFY2(near(at.x() - captionAt(key - 1).x(), 180.0), qPrintable(QString::number(at.x() - captionAt(key - 1).x())));
+                QVERIFY(near(at.y(), first.y()));
+            }
+        }
+        // Every key, thumb keys and neighbours included, lies inside the content, and every
+        // font names a generic fallback.
+        for (std::size_t key = 0; key < CLayoutChart::kKeyCount; ++key)
+            QVERIFY(CLayoutChart::ContentRect().contains(chart.KeyRect(key)));
+        for (const CLayoutChart::OtherKey& other : chart.OtherKeys())
+            QVERIFY2(CLayoutChart::ContentRect().contains(other.rect), qPrintable(other.legend));
+        QVERIFY(svg.contains("font-family="));
+        QCOMPARE(svg.count("font-family=\""), svg.count(", sans-serif\""));
+    }
+
+    void NeighboursArePlainAndThumbKeysSayWhatTheySend()
+    {
+        ConverterConfig config = ConverterConfig::Factory();
+        const CLayoutChart chart(config, QStringLiteral("x"), QDate(2026, 1, 31));
+        QStringList legends;
+        for (const CLayoutChart::OtherKey& other : chart.OtherKeys()) {
+            legends << other.legend;
+            if (other.legend == QStringLiteral("親指左"))
+                QCOMPARE(other.sends, QStringLiteral("無変換"));
+            else if (other.legend == QStringLiteral("親指右"))
+                QCOMPARE(other.sends, QStringLiteral("変換"));
+            else
+                QCOMPARE(other.hand, -1);
+        }
+        for (const char* legend : {"後退", "取消", "ENT", "英字", "SHIFT", "親指左", "親指右"})
+            QVERIFY2(legends.contains(QString::fromUtf8(legend)), legend);
+        // Beside the kana block, on the grid: "後退" right after ";".
+        const std::vector<CLayoutChart::OtherKey> others = chart.OtherKeys();
+        const auto backspace = std::find_if(others.begin(), others.end(),
+                                            [](const CLayoutChart::OtherKey& o) { return o.legend == QStringLiteral("後退"); });
+        QVERIFY(backspace != others.end());
+        QCOMPARE(backspace->rect.left() - chart.KeyRect(33).left(), 180.0);
+        QCOMPARE(backspace->rect.top(), chart.KeyRect(33).top());
+    }
+
+    void PrintsAtFullSizeOnA4AndLetterLandscape()
+    {
+        const int dpi = 600;
+        for (const QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::Letter}) {
+            // A printer that cannot print within 6.35 mm of the edge.
+            const QPageLayout layout(QPageSize(id), QPageLayout::Landscape, QMarginsF(6.35, 6.35, 6.35, 6.35));
+            const QRectF printable = layout.paintRectPixels(dpi);
+            const std::optional<QTransform> placement = CLayoutChart::FullSizePlacement(printable, dpi);
+            QVERIFY(placement.has_value());
+            // 18 mm on the sheet is 18 mm on paper.
+            const QLineF pitch = placement->map(QLineF(0, 0, 180, 0));
+            QCOMPARE(pitch.length(), 18.0 / 25.4 * dpi);
+            QVERIFY(printable.contains(placement->mapRect(CLayoutChart::ContentRect())));
+        }
+        // A5 landscape has no room for it at full size.
+        const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+        QVERIFY(!CLayoutChart::FullSizePlacement(a5.paintRectPixels(dpi), dpi).has_value());
     }
 
     void PdfAndPngAreRendered()
@@ -86,22 +172,29 @@ private slots:
         QImage png;
         QVERIFY(png.loadFromData(chart.Png(), "PNG"));
         QCOMPARE(png.size(), CLayoutChart::kSheet);
-        // Inside the left-thumb corner of "A" and the right-thumb corner: the hand colours.
+        // Keys on the colours of their hands, as the kana pages show them: "A" left, "H"
+        // right (a point of the face that no text covers).
         const QRect a = chart.KeyRect(24).toRect();
-        QCOMPARE(png.pixelColor(a.left() + 14, a.top() + 14), COyaMapPage::kLeftHand);
-        QCOMPARE(png.pixelColor(a.right() - 14, a.top() + 14), COyaMapPage::kRightHand);
+        const QRect h = chart.KeyRect(29).toRect();
+        QCOMPARE(png.pixelColor(a.center().x(), a.top() + 8), COyaMapPage::kLeftHand);
+        QCOMPARE(png.pixelColor(h.center().x(), h.top() + 8), COyaMapPage::kRightHand);
     }
 
-    void RemappedKeySaysWhatItSends()
+    void RemappedKeySaysWhatItSendsAndTypes()
     {
         ConverterConfig config = ConverterConfig::Factory();
         config.image[kKeyRemapOffset + 17] = 0x04;  // device key "Q" sends "A"
         config.image[kKeyRemapOffset + 30] = 0x00;  // device key "A" sends nothing
+        config.image[kKeyRemapOffset + 18] = 0x29;  // device key "W" sends ESC
         const CLayoutChart chart(config, QStringLiteral("x"), QDate(2026, 1, 31));
         QCOMPARE(chart.Faces(12).caption, QStringLiteral("Q"));
-        QCOMPARE(chart.Faces(12).remap, QStringLiteral("→ A"));
+        // What "A" types in the three maps.
+        QCOMPARE(chart.Faces(12).remap, QStringLiteral("→ A: う を ヴ"));
+        QCOMPARE(chart.Faces(13).remap, QStringLiteral("→ ESC"));
         QCOMPARE(chart.Faces(24).remap, QStringLiteral("→ 無し"));
-        QCOMPARE(chart.Faces(13).remap, QString());
+        QCOMPARE(chart.Faces(14).remap, QString());
+        // "_" sends its own code (not its slot's) in the factory table: no note.
+        QCOMPARE(CLayoutChart(ConverterConfig::Factory(), QString(), QDate()).Faces(44).remap, QString());
     }
 };
 
