@@ -3,6 +3,7 @@
 //   factory.nubrel                 the factory configuration
 //   factory-thumbs-swapped.nubrel  the same with the left and right thumb maps swapped, for
 //                                  those who press the thumb keys the other way round
+//   nicola.nubrel                  the factory configuration with the NICOLA standard layout
 // The model tests check that the shipped files are what this writes.
 #include <cstdio>
 #include <string>
