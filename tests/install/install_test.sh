@@ -47,7 +47,8 @@ install)
   for f in bin/nubrel bin/nubrelctl share/applications/nubrel.desktop \
            share/metainfo/io.github.nubrel.Nubrel.metainfo.xml share/icons/hicolor/scalable/apps/nubrel.svg \
            share/man/man1/nubrel.1 share/man/man1/nubrelctl.1 lib/udev/rules.d/70-nubrel.rules \
-           share/nubrel/layouts/factory.nubrel share/nubrel/layouts/factory-thumbs-swapped.nubrel; do
+           share/nubrel/layouts/factory.nubrel share/nubrel/layouts/factory-thumbs-swapped.nubrel \
+           share/nubrel/layouts/nicola.nubrel; do
     [ -f "$tmp/usr/$f" ] || fail "not installed: $f"
   done
   for size in 16 22 24 32 48 64 128 256; do
