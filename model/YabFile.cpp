@@ -200,7 +200,12 @@ private:
     // carry a zero byte) or UTF-8 throughout. Each is one message for the whole file.
     bool RefuseUnmarked()
     {
-        if (m_bytes.find('\0') != std::string_view::npos) {
+        // In UTF-16 every ASCII character (commas, brackets, line ends, the ";" or "[" a file
+        // begins with) carries a zero byte; a stray NUL in another file is left to the cell
+        // it stands in.
+        const auto zeros = static_cast<std::size_t>(std::count(m_bytes.begin(), m_bytes.end(), '\0'));
+        const bool firstCharacterAscii = m_bytes.size() >= 2 && (m_bytes[0] == '\0' || m_bytes[1] == '\0');
+        if (zeros > 0 && (zeros * 8 >= m_bytes.size() || firstCharacterAscii)) {
             Structural(0, 0, 0,
                        "the file is UTF-16 without a byte-order mark, which does not tell its byte order: save it "
                        "as UTF-16 (with a byte-order mark) or Shift-JIS");

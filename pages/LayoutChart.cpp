@@ -287,17 +287,6 @@ void CLayoutChart::Paint(QPainter& painter) const
     painter.restore();
 }
 
-void CLayoutChart::PaintInto(QPainter& painter, const QRectF& target) const
-{
-    const double scale = qMin(target.width() / kSheet.width(), target.height() / kSheet.height());
-    painter.save();
-    painter.translate(target.center());
-    painter.scale(scale, scale);
-    painter.translate(-kSheet.width() / 2.0, -kSheet.height() / 2.0);
-    Paint(painter);
-    painter.restore();
-}
-
 QByteArray CLayoutChart::Svg() const
 {
     QBuffer buffer;

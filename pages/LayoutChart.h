@@ -68,8 +68,6 @@ public:
 
     // Paints the sheet with the painter's coordinates in tenths of a millimetre.
     void Paint(QPainter& painter) const;
-    // Paints the sheet scaled to fit target, centred, keeping its proportions.
-    void PaintInto(QPainter& painter, const QRectF& target) const;
 
     // The chart as a whole file: SVG (width and height in millimetres), a one-page A4
     // landscape PDF, or a PNG of 2970 x 2100 pixels (254 dpi). Empty on failure.
