@@ -12,6 +12,12 @@ public:
     // command line (after Qt has taken its own options) is opened first: without a
     // converter it is edited as the file.
     int Run();
+
+private:
+    // Installs Qt's Japanese translation, the first time only.
+    void LoadQtTranslation();
+
+    bool m_qtTranslationLoaded = false;
 };
 
 // The program speaks Japanese whatever the locale: loads Qt's own Japanese translation,

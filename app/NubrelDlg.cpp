@@ -3,12 +3,16 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QApplication>
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -60,14 +64,74 @@ const QString CNubrelDlg::kSaveFailedText = QStringLiteral("設定ファイル�
 const QString CNubrelDlg::kOtherConverterText = QStringLiteral("別の変換器 (%1) の設定ファイルです。");
 const QString CNubrelDlg::kEditingFileText = QStringLiteral("%1 を編集しています (変換器なし)。");
 
+namespace {
+// The program icon, read from the resources one size at a time, when that size is first
+// drawn: QIcon::addFile would decode every file at once, and a platform that shows no
+// window icon (offscreen) never needs any.
+class CProgramIconEngine : public QIconEngine {
+public:
+    static constexpr int kSizes[] = {16, 32, 48, 64, 256};
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = FileSide(size);
+        QPixmap& file = m_files[static_cast<std::size_t>(std::find(std::begin(kSizes), std::end(kSizes), side) -
+                                                         std::begin(kSizes))];
+        if (file.isNull())
+            file.load(QStringLiteral(":/nubrel/nubrel-%1.png").arg(side), "PNG");
+        if (file.isNull() || file.size() == size)
+            return file;
+        return file.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({FileSide(size), size.width(), size.height()});
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : kSizes)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new CProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("nubrel-program-icon"); }
+
+private:
+    // The smallest file at least as large as the size asked for, else the largest.
+    static int FileSide(const QSize& size)
+    {
+        const int wanted = std::max(size.width(), size.height());
+        for (int side : kSizes)
+            if (side >= wanted)
+                return side;
+        return kSizes[std::size(kSizes) - 1];
+    }
+
+    std::array<QPixmap, std::size(kSizes)> m_files;
+};
+}  // namespace
+
 QIcon ProgramIcon()
 {
-    // The resources live in a static library: register them before the first use.
-    Q_INIT_RESOURCE(nubrel);
-    QIcon icon;
-    for (const char* size : {"16", "32", "48", "64", "256"})
-        icon.addFile(QStringLiteral(":/nubrel/nubrel-%1.png").arg(QLatin1String(size)));
-    return icon;
+    // One icon for the whole program (the application's, the main dialog's, the About
+    // box's); the resources live in a static library: register them before the first use.
+    // The pixmaps it has read go with the application object.
+    static QIcon* icon = nullptr;
+    if (!icon) {
+        Q_INIT_RESOURCE(nubrel);
+        icon = new QIcon(new CProgramIconEngine);
+        qAddPostRoutine([] {
+            delete icon;
+            icon = nullptr;
+        });
+    }
+    return *icon;
 }
 
 namespace {
@@ -103,9 +167,12 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
       m_timing(timing),
       m_tabControl(this),
       m_functionPage(this),
-      m_keyMap1Page(this),
-      m_keyMap2Page(this),
-      m_oyaMapPages{{{0, this}, {1, this}, {2, this}}},
+      // The pages behind the first tab make their controls when first shown.
+      m_keyMap1Page(this, CPageDialog::Build::WhenNeeded),
+      m_keyMap2Page(this, CPageDialog::Build::WhenNeeded),
+      m_oyaMapPages{{{0, this, CPageDialog::Build::WhenNeeded},
+                     {1, this, CPageDialog::Build::WhenNeeded},
+                     {2, this, CPageDialog::Build::WhenNeeded}}},
       m_statusLine(this),
       m_applyButton(this),
       m_exitButton(this),

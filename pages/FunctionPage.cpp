@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 #include "model/FunctionSettings.h"
 #include "pages/ModalSeam.h"
@@ -19,6 +19,20 @@ const QString CFunctionPage::kJudgementRangeText =
 const QString CFunctionPage::kJudgementRangeCaption = QStringLiteral("Warning");
 
 namespace {
+
+// The judgement time's box takes ASCII digits only (or nothing). Checked by hand: a regular
+// expression would load and compile the expression engine at start-up for this alone.
+class CDigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        for (const QChar c : input)
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        return Acceptable;
+    }
+};
 
 enum ControlKind { kRadio, kCheck, kEdit, kUpDown, kStatic, kGroup };
 
@@ -155,7 +169,7 @@ void CFunctionPage::CreateControls()
         case kEdit:
             m_edit = new QLineEdit(this);
             m_edit->setReadOnly(true);
-            m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
+            m_edit->setValidator(new CDigitsValidator(m_edit));
             control = m_edit;
             break;
         case kUpDown:

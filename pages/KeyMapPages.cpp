@@ -196,6 +196,8 @@ void CKeyMapPageBase::LoadFromImage(const ConfigImage* image)
 
 const CKeyMapPageBase::KeyButton* CKeyMapPageBase::KeyById(int id) const
 {
+    // The keys' rows and lists are made with their buttons.
+    const_cast<CKeyMapPageBase*>(this)->EnsureControls();
     for (const KeyButton& key : m_keys)
         if (key.id == id)
             return &key;
@@ -380,11 +382,16 @@ CKeyMapPageBase::Share CKeyMap1Page::MainBlockShare()
                     {0x67, 0x68}, {0x6A, 0x6A}, {0x6F, 0x6F}, {0x72, 0x72}});
 }
 
-CKeyMap1Page::CKeyMap1Page(QWidget* parent) : CKeyMapPageBase(1021, MainBlockShare(), parent)
+CKeyMap1Page::CKeyMap1Page(QWidget* parent, Build build) : CKeyMapPageBase(1021, MainBlockShare(), parent)
 {
     setObjectName(QStringLiteral("103"));
     m_workingCopy[0x72] = 0x29;  // 取消 starts as ESC, not as its own (Cancel)
+    m_baseline = m_workingCopy;
+    SetUpControls(build);
+}
 
+void CKeyMap1Page::CreateControls()
+{
     using C = Choices;
     static const KeyButtonDef kButtons[] = {
         {1021, u"ESC", 3, 5, 17, 22, 0x01, C::OwnName},
@@ -453,7 +460,6 @@ CKeyMap1Page::CKeyMap1Page(QWidget* parent) : CKeyMapPageBase(1021, MainBlockSha
         {1085, u"変換", 136, 125, 26, 22, 0x58, C::OwnName},
     };
     CreateKeyButtons(kButtons);
-    m_baseline = m_workingCopy;
     RefreshKeys();
 }
 
@@ -530,10 +536,14 @@ CKeyMapPageBase::Share CKeyMap2Page::ExtendedBlockShare()
     return share;
 }
 
-CKeyMap2Page::CKeyMap2Page(QWidget* parent) : CKeyMapPageBase(1021, ExtendedBlockShare(), parent)
+CKeyMap2Page::CKeyMap2Page(QWidget* parent, Build build) : CKeyMapPageBase(1021, ExtendedBlockShare(), parent)
 {
     setObjectName(QStringLiteral("104"));
+    SetUpControls(build);
+}
 
+void CKeyMap2Page::CreateControls()
+{
     using C = Choices;
     static const KeyButtonDef kButtons[] = {
         {1079, u"PUS", 34, 5, 17, 22, 0x7C, C::OwnName},
@@ -598,7 +608,6 @@ CKeyMap2Page::CKeyMap2Page(QWidget* parent) : CKeyMapPageBase(1021, ExtendedBloc
         {1078, u"END", 3, 125, 17, 21, 0x83, C::OwnName},
     };
     CreateKeyButtons(kButtons);
-    m_baseline = m_workingCopy;
     RefreshKeys();
 }
 

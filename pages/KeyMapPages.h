@@ -130,7 +130,8 @@ protected:
 
     CKeyMapPageBase(int firstTrackedId, const Share& share, QWidget* parent);
 
-    // Creates the buttons in template order, which is also their tab order.
+    // Creates the buttons in template order, which is also their tab order, and the keys'
+    // rows and lists with them.
     void CreateKeyButtons(std::span<const KeyButtonDef> defs);
     // A click on a key button: the chooser for its row's slot.
     virtual void OnKeyButton(const KeyButton& key);
@@ -149,7 +150,7 @@ private:
 class CKeyMap1Page : public CKeyMapPageBase {
     Q_OBJECT
 public:
-    explicit CKeyMap1Page(QWidget* parent = nullptr);
+    explicit CKeyMap1Page(QWidget* parent = nullptr, Build build = Build::Now);
     static Share MainBlockShare();
 
     std::uint8_t m_rightThumb = 0x8A;  // record byte 7
@@ -161,6 +162,7 @@ public:
     void ClearEditMarks() override;
 
 protected:
+    void CreateControls() override;
     // The thumb keys edit the thumb outputs, not their slots 0x67 and 0x68.
     void OnKeyButton(const KeyButton& key) override;
     QString PlainToolTip(int id) const override;
@@ -173,9 +175,12 @@ private:
 class CKeyMap2Page : public CKeyMapPageBase {
     Q_OBJECT
 public:
-    explicit CKeyMap2Page(QWidget* parent = nullptr);
+    explicit CKeyMap2Page(QWidget* parent = nullptr, Build build = Build::Now);
     static Share ExtendedBlockShare();
 
     // Enables the buttons of the keys that the keyboard model has.
     void ApplyKeyboardType(std::uint8_t type);
+
+protected:
+    void CreateControls() override;
 };

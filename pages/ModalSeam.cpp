@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace ModalSeam {
 namespace {
@@ -11,12 +12,23 @@ Hook& CurrentHook()
     static Hook hook;
     return hook;
 }
+
+
+std::function<void()>& BeforeFirstDialog()
+{
+    static std::function<void()> prepare;
+    return prepare;
+}
 }  // namespace
 
 void SetHook(Hook hook) { CurrentHook() = std::move(hook); }
 
+void SetBeforeFirstDialog(std::function<void()> prepare) { BeforeFirstDialog() = std::move(prepare); }
+
 int Exec(QDialog& dialog)
 {
+    if (auto prepare = std::exchange(BeforeFirstDialog(), nullptr))
+        prepare();
     if (CurrentHook()) {
         QPointer<QDialog> guard(&dialog);
         QTimer::singleShot(0, &dialog, [guard] {

@@ -14,6 +14,10 @@ namespace ModalSeam {
 using Hook = std::function<void(QDialog&)>;
 void SetHook(Hook hook);
 
+// Called once, before the first dialog that Exec runs: the program loads there what only
+// its dialogs need (Qt's own translation) when they come before its first frame is shown.
+void SetBeforeFirstDialog(std::function<void()> prepare);
+
 // Runs the dialog modally; gives its result.
 int Exec(QDialog& dialog);
 

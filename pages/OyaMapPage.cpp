@@ -150,14 +150,13 @@ const std::array<COyaMapPage::KanaKeyDef, COyaMapPage::kKeyCount>& COyaMapPage::
     return defs;
 }
 
-COyaMapPage::COyaMapPage(int mapIndex, QWidget* parent)
+COyaMapPage::COyaMapPage(int mapIndex, QWidget* parent, Build build)
     : CPageDialog(1022, parent), m_mapIndex(std::clamp(mapIndex, 0, static_cast<int>(kThumbMapCount) - 1))
 {
     setObjectName(QStringLiteral("132"));
-    CreateControls();
     m_workingCopy = g_defaultThumbMaps[static_cast<std::size_t>(m_mapIndex)];
     m_baseline = m_workingCopy;
-    RefreshFaces();
+    SetUpControls(build);
 }
 
 void COyaMapPage::CreateControls()
@@ -197,10 +196,18 @@ void COyaMapPage::CreateControls()
     });
     m_legend = new CKanaLegend(redFrames, this);
     m_legend->setGeometry(Units().Rect(3, 3, 293, 11));
+    RefreshFaces();
+}
+
+QWidget* COyaMapPage::Legend() const
+{
+    const_cast<COyaMapPage*>(this)->EnsureControls();
+    return m_legend;
 }
 
 CCButton* COyaMapPage::KeyButton(int id) const
 {
+    const_cast<COyaMapPage*>(this)->EnsureControls();
     const auto& defs = KeyDefs();
     for (std::size_t i = 0; i < defs.size(); ++i)
         if (defs[i].id == id)
@@ -302,6 +309,9 @@ void COyaMapPage::OnKeyButton(std::size_t key)
 
 void COyaMapPage::RefreshFaces()
 {
+    // Controls made later show the working copy as it is then.
+    if (!HasControls())
+        return;
     const auto& defs = KeyDefs();
     const auto index = static_cast<std::size_t>(m_mapIndex);
     for (std::size_t i = 0; i < defs.size(); ++i) {

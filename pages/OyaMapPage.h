@@ -41,7 +41,7 @@ public:
     // The 45 keys in template order (the tab order).
     static const std::array<KanaKeyDef, kKeyCount>& KeyDefs();
 
-    COyaMapPage(int mapIndex, QWidget* parent = nullptr);
+    COyaMapPage(int mapIndex, QWidget* parent = nullptr, Build build = Build::Now);
 
     // Copies the page's 58 image bytes into the working copy, then refreshes the key faces;
     // with no image only refreshes. The change flag is left alone.
@@ -73,14 +73,16 @@ public:
     CCButton* KeyButton(int id) const;
     // The one-line legend above the keys: the hand colours, the red frame where the page
     // has one, and the edit mark.
-    QWidget* Legend() const { return m_legend; }
+    QWidget* Legend() const;
 
     void ClearEditMarks() override;
 
     std::array<std::uint8_t, kThumbMapSize> m_workingCopy{};
 
+protected:
+    void CreateControls() override;
+
 private:
-    void CreateControls();
     void OnKeyButton(std::size_t key);
     // Sets every key's face, edit mark and tooltip from the working copy.
     void RefreshFaces();

@@ -41,6 +41,36 @@ CPageDialog::CPageDialog(int firstTrackedId, QWidget* parent)
 // no longer a page, so the handler must be gone.
 CPageDialog::~CPageDialog() { disconnect(m_focusConnection); }
 
+void CPageDialog::SetUpControls(Build build)
+{
+    m_hasControls = false;
+    if (build == Build::Now)
+        EnsureControls();
+}
+
+void CPageDialog::EnsureControls()
+{
+    if (m_hasControls)
+        return;
+    // Set first: making the controls asks for them.
+    m_hasControls = true;
+    CreateControls();
+}
+
+QWidget* CPageDialog::Control(int id) const
+{
+    // Asking for a control is not a change to the page: it is made as it would have been.
+    const_cast<CPageDialog*>(this)->EnsureControls();
+    return FindControl(this, id);
+}
+
+void CPageDialog::setVisible(bool visible)
+{
+    if (visible)
+        EnsureControls();
+    QWidget::setVisible(visible);
+}
+
 void CPageDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -60,7 +90,8 @@ void CPageDialog::keyPressEvent(QKeyEvent* event)
 
 void CPageDialog::OnFocusChanged(QWidget* now)
 {
-    if (!now)
+    // A page without its controls cannot hold the focus, and is not made for asking.
+    if (!now || !m_hasControls)
         return;
     for (int id = m_firstTrackedId;; ++id) {
         QWidget* control = Control(id);

@@ -32,9 +32,18 @@ public:
     // main dialog.
     bool m_bChanged = false;
 
+    // When a page creates its controls: at once, or when it is first shown or one of its
+    // controls is first asked for (the pages of the main dialog that the first frame does
+    // not show).
+    enum class Build { Now, WhenNeeded };
+    // Creates the controls if they are not there yet.
+    void EnsureControls();
+    bool HasControls() const { return m_hasControls; }
+
     // Identifier of the control that last had the focus, or 0 when none.
     int RememberedControl() const { return m_rememberedControl; }
-    QWidget* Control(int id) const { return FindControl(this, id); }
+    // The control, created first if need be; nullptr when the page has none with this id.
+    QWidget* Control(int id) const;
     const DialogUnits& Units() const { return m_units; }
 
     // Pages whose keys are marked once edited take the marks away: the main dialog calls it
@@ -42,11 +51,19 @@ public:
     // pages from the converter.
     virtual void ClearEditMarks() {}
 
+    // A page about to be shown creates its controls first.
+    void setVisible(bool visible) override;
+
 signals:
     // The user edited a value of the page.
     void Changed();
 
 protected:
+    // For a page whose controls CreateControls makes: makes them now or leaves them for later.
+    void SetUpControls(Build build);
+    // Creates the page's controls and shows the working copy on them; runs once.
+    virtual void CreateControls() {}
+
     // Marks the page changed and says so.
     void SetChanged()
     {
@@ -65,4 +82,6 @@ private:
     QMetaObject::Connection m_focusConnection;
     int m_firstTrackedId;
     int m_rememberedControl = 0;
+    // A page that makes its controls in its constructor has them from the start.
+    bool m_hasControls = true;
 };

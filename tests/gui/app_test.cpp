@@ -10,13 +10,19 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QtTest>
+#include <vector>
 
 #include "app/AboutDlg.h"
 #include "app/HelpDlg.h"
 #include "app/MainMenu.h"
 #include "app/NubrelApp.h"
 #include "app/NubrelDlg.h"
+#include "model/ConfigImage.h"
+#include "model/KeyTable.h"
+#include "pages/CButton.h"
 #include "pages/DialogUnits.h"
+#include "pages/KeyMapPages.h"
+#include "pages/OyaMapPage.h"
 #include "gui/support/ModalRecorder.h"
 #include "pages/ModalSeam.h"
 
@@ -25,6 +31,9 @@ class AppTest : public QObject {
 private slots:
     void startUpState();
     void tabChangeShowsOnePageAndPassesKeyboardType();
+    void hiddenPagesMakeTheirControlsWhenFirstShown();
+    void firstDialogIsPreparedForOnce();
+    void programIconIsOneIconReadSizeBySize();
     void tabChangeGivesTheFocusToTheRememberedControl();
     void tabKeysWorkFromAnywhere_data();
     void tabKeysWorkFromAnywhere();
@@ -112,6 +121,75 @@ void AppTest::tabChangeShowsOnePageAndPassesKeyboardType()
         if (alt)
             QCOMPARE(alt->isEnabled(), c.type == 2);
     }
+}
+
+void AppTest::hiddenPagesMakeTheirControlsWhenFirstShown()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Tick();
+    // The first frame shows the function page: only it has its controls.
+    QVERIFY(dlg.FunctionPage().HasControls());
+    for (int tab = 1; tab < 6; ++tab)
+        QVERIFY2(!dlg.Page(tab).HasControls(), qPrintable(QString::number(tab)));
+
+    // Edits loaded while a page has no controls are on its keys once it is shown.
+    ConverterConfig config = dlg.PagesConfig();
+    const std::uint8_t vu = CKeyTable().KanaFromGlyph(u"ヴ");
+    config.image[kThumbMapOffset[1] + 0x04] = vu;  // left thumb + "A"
+    config.image[kKeyRemapOffset + 0x5C] = 0xE0;   // "ALT" sends Ctrl
+    dlg.LoadConfigAsEdits(config);
+    QVERIFY(!dlg.OyaMapPage(1).HasControls());
+    dlg.TabControl().setCurrentIndex(4);
+    CCButton* a = dlg.OyaMapPage(1).KeyButton(1050);
+    QVERIFY(a && a->isVisible());
+    QCOMPARE(a->text(), QStringLiteral("ヴ"));
+    QVERIFY(a->m_bEdited);
+    // Asking for a control makes the page's controls as showing it would.
+    CKeyButton* alt = dlg.KeyMap1Page().KeyButtonById(1080);
+    QVERIFY(alt);
+    QVERIFY(alt->IsEdited());
+    QCOMPARE(alt->RemapText(), CKeyMapPageBase::CodeName(0xE0));
+    QVERIFY(dlg.PagesConfig().image == config.image);
+}
+
+void AppTest::firstDialogIsPreparedForOnce()
+{
+    std::vector<QString> seen;
+    ModalSeam::SetBeforeFirstDialog([&seen] { seen.push_back(QStringLiteral("prepared")); });
+    ModalSeam::SetHook([&seen](QDialog& d) {
+        seen.push_back(d.windowTitle());
+        d.reject();
+    });
+    for (const char* title : {"first", "second"}) {
+        QDialog dialog;
+        dialog.setWindowTitle(QString::fromLatin1(title));
+        ModalSeam::Exec(dialog);
+    }
+    ModalSeam::SetHook(nullptr);
+    const std::vector<QString> expected{QStringLiteral("prepared"), QStringLiteral("first"), QStringLiteral("second")};
+    QCOMPARE(seen, expected);
+}
+
+void AppTest::programIconIsOneIconReadSizeBySize()
+{
+    const QIcon icon = ProgramIcon();
+    QCOMPARE(ProgramIcon().cacheKey(), icon.cacheKey());
+    const QList<QSize> sizes = icon.availableSizes();
+    QCOMPARE(sizes.size(), 5);
+    QCOMPARE(sizes.constFirst(), QSize(16, 16));
+    QCOMPARE(sizes.constLast(), QSize(256, 256));
+    // A size the files have, one between them (scaled from the next larger file) and one
+    // beyond the largest.
+    for (const int side : {32, 40, 300}) {
+        const QPixmap pixmap = icon.pixmap(QSize(side, side));
+        QVERIFY(!pixmap.isNull());
+        QCOMPARE(pixmap.size(), QSize(side, side));
+    }
+    // The 48-pixel file itself: its corners are transparent, its middle is not.
+    const QImage image = icon.pixmap(QSize(48, 48)).toImage();
+    QVERIFY(qAlpha(image.pixel(24, 24)) > 0);
 }
 
 void AppTest::tabChangeGivesTheFocusToTheRememberedControl()
