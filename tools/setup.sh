@@ -25,7 +25,7 @@ packages=(
   libtomlplusplus-dev
   xvfb xauth fonts-ipafont-gothic
   qt6-translations-l10n
-  appstream desktop-file-utils man-db lintian
+  appstream desktop-file-utils man-db lintian python3
 )
 for g in "${groups[@]}"; do
   case "$g" in
