@@ -19,9 +19,10 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 need() { command -v "$1" >/dev/null || { echo "SKIP: $1 is not installed" >&2; exit 77; }; }
 
-# No .debug_info or .symtab section: the file was stripped.
+# No .debug_info or .symtab section: the file was stripped; nor the .comment and .note
+# sections nothing reads at run time.
 stripped() {
-  ! readelf -S -W "$1" | grep -Eq '\.debug_info|\.symtab'
+  ! readelf -S -W "$1" | grep -Eq '\.debug_info|\.symtab|\.comment|\.note( |$)'
 }
 
 case "$check" in
