@@ -1,7 +1,8 @@
 // The converter session on a line whose every transfer the fuzzer steers. This file is the
 // device back-end of CHidDevice here (in place of hidraw): each request goes to an emulated
 // converter, and for each write and each wait for a reply the input chooses what happens —
-// the reply as it should be, late (it arrives while the line is drained after the time-out),
+// the reply as it should be, late (it arrives while the line is drained after the time-out,
+// or after N more exchanges: in a later sequence, ahead of its own reply),
 // twice, cut short, longer, with bytes changed or replaced by arbitrary bytes, a time-out, a
 // device that went away, a failed or short transfer, stray input. The session opens, reads
 // everything and applies settings and images the input chooses, in the order it chooses.
@@ -43,7 +44,10 @@ enum class WriteFate {
     Gone,
     Failed,
     Short,        // the report goes out only in part
-    kMaxValue = Short,
+    ReplyAfterN,  // the reply is held back and arrives during a later exchange, after N more
+                  // requests, ahead of that request's own reply (however late: other
+                  // sequences, drains and reopenings may lie between)
+    kMaxValue = ReplyAfterN,
 };
 
 // What a wait for the reply gets.
@@ -98,6 +102,12 @@ public:
             std::abort();  // every report carries report ID 0 first
         Report request{};
         std::copy_n(report + 1, std::min(size - 1, request.size()), request.begin());
+        // A held reply whose time has come arrives now, before this request's own reply.
+        for (Held& held : m_held) {
+            if (--held.exchanges == 0)
+                m_waiting.push_back(held.reply);
+        }
+        std::erase_if(m_held, [](const Held& held) { return held.exchanges <= 0; });
         const auto fate = m_in.ConsumeEnum<WriteFate>();
         Trace("write %02x %02x %02x %02x: fate %d", request[0], request[1], request[2], request[3], static_cast<int>(fate));
         switch (fate) {
@@ -113,6 +123,10 @@ public:
             m_twice = fate == WriteFate::TwiceReplied;
             if (fate == WriteFate::LateReply) {
                 m_coming.push_back(*m_pending);
+                m_pending.reset();
+                m_missedBound = true;
+            } else if (fate == WriteFate::ReplyAfterN) {
+                m_held.push_back({*m_pending, m_in.ConsumeIntegralInRange(1, 40)});
                 m_pending.reset();
                 m_missedBound = true;
             }
@@ -220,6 +234,11 @@ private:
     bool m_missedBound = false;  // the reply to the request just written comes late
     std::deque<Input> m_waiting;  // arrived, not yet read
     std::deque<Input> m_coming;   // on its way: arrives during the next wait
+    struct Held {
+        Input reply;
+        int exchanges;  // requests still to come before it arrives
+    };
+    std::vector<Held> m_held;     // on its way, arriving after so many more requests
     bool m_tainted = false;
 };
 

@@ -31,42 +31,91 @@ LinkStatus ConverterSession::Result(bool ok) const
     return status ? LinkStatus{LinkError::IoError, 0} : status;
 }
 
+LinkStatus ConverterSession::ReadBracketedOnce(ConverterSnapshot& snapshot, bool settings, bool image)
+{
+    const std::optional<ExchangeBuffer> first = m_protocol.ReadVersionReply();
+    if (!first)
+        return Result(false);
+    if (settings) {
+        const std::optional<FunctionSettings::Record> record = m_protocol.ReadSettings();
+        if (!record)
+            return Result(false);
+        snapshot.record = *record;
+    }
+    if (image && !m_protocol.ReadImage(snapshot.image))
+        return Result(false);
+    const std::optional<ExchangeBuffer> last = m_protocol.ReadVersionReply();
+    if (!last)
+        return Result(false);
+    if (*last != *first)
+        return {LinkError::OutOfStep, 0};
+    snapshot.version = CConverterProtocol::VersionText(*first);
+    return {};
+}
+
+LinkStatus ConverterSession::ReadBracketed(ConverterSnapshot& snapshot, bool settings, bool image)
+{
+    LinkStatus status;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        if (attempt > 0) {
+            // The reply that belonged to the request answered out of step may still be on
+            // its way: the next reading starts on a quiet line.
+            if (const LinkStatus drained = m_device.Resync(); !drained)
+                return drained;
+        }
+        ConverterSnapshot read;
+        status = ReadBracketedOnce(read, settings, image);
+        if (status) {
+            snapshot = std::move(read);
+            return status;
+        }
+        if (status.error != LinkError::OutOfStep)
+            return status;
+    }
+    return status;
+}
+
 LinkStatus ConverterSession::ReadVersion(std::u16string& version)
 {
-    const std::optional<std::u16string> text = m_protocol.ReadVersion();
-    if (text)
-        version = *text;
-    return Result(text.has_value());
+    ConverterSnapshot read;
+    const LinkStatus status = ReadBracketed(read, false, false);
+    if (status)
+        version = read.version;
+    return status;
 }
 
 LinkStatus ConverterSession::ReadSettings(FunctionSettings::Record& record)
 {
-    const std::optional<FunctionSettings::Record> read = m_protocol.ReadSettings();
-    if (read)
-        record = *read;
-    return Result(read.has_value());
+    ConverterSnapshot read;
+    const LinkStatus status = ReadBracketed(read, true, false);
+    if (status)
+        record = read.record;
+    return status;
+}
+
+LinkStatus ConverterSession::ReadVersionAndSettings(std::u16string& version, FunctionSettings::Record& record)
+{
+    ConverterSnapshot read;
+    const LinkStatus status = ReadBracketed(read, true, false);
+    if (status) {
+        version = read.version;
+        record = read.record;
+    }
+    return status;
 }
 
 LinkStatus ConverterSession::ReadImage(ConfigImage& image)
 {
-    ConfigImage read;
-    const bool ok = m_protocol.ReadImage(read);
-    if (ok)
-        image = read;
-    return Result(ok);
+    ConverterSnapshot read;
+    const LinkStatus status = ReadBracketed(read, false, true);
+    if (status)
+        image = read.image;
+    return status;
 }
 
 LinkStatus ConverterSession::ReadAll(ConverterSnapshot& snapshot)
 {
-    ConverterSnapshot read;
-    if (LinkStatus status = ReadVersion(read.version); !status)
-        return status;
-    if (LinkStatus status = ReadSettings(read.record); !status)
-        return status;
-    if (LinkStatus status = ReadImage(read.image); !status)
-        return status;
-    snapshot = std::move(read);
-    return {};
+    return ReadBracketed(snapshot, true, true);
 }
 
 LinkStatus ConverterSession::WriteSettings(const FunctionSettings::Record& record)

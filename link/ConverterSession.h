@@ -52,12 +52,24 @@ public:
     // The open converter's path; empty when closed.
     const std::string& Path() const { return m_device.Path(); }
 
+    // Every read is bracketed: the version request comes first and last, and the two
+    // replies must be equal; the settings reply must repeat its command byte and each block
+    // reply its request's four bytes. A reply left over from an earlier request (however
+    // late it came) or one missing shifts some reply out of its place, and one of these
+    // checks fails: then nothing of the reading is kept, the line is drained until quiet
+    // and the whole reading starts over, up to kReadAttempts times in all (OutOfStep after
+    // the last). All or nothing: the output changes only when the whole reading passed, and
+    // a reading stops at its first failed transfer.
+    static constexpr int kReadAttempts = 3;
+
     LinkStatus ReadVersion(std::u16string& version);
+    // The version text is read too, for the bracket.
     LinkStatus ReadSettings(FunctionSettings::Record& record);
     LinkStatus ReadImage(ConfigImage& image);
-    // Version, settings record and image, in this order. All or nothing: snapshot changes
-    // only when every transfer succeeded, and the reading stops at the first that failed.
+    // Version, settings record and image, in this order (then the version again).
     LinkStatus ReadAll(ConverterSnapshot& snapshot);
+    // Version and settings record, without the image.
+    LinkStatus ReadVersionAndSettings(std::u16string& version, FunctionSettings::Record& record);
 
     // record: byte 2 is the kept settings byte, bytes 3..9 the settings.
     LinkStatus WriteSettings(const FunctionSettings::Record& record);
@@ -73,6 +85,10 @@ public:
 
 private:
     LinkStatus Result(bool ok) const;
+    // One bracketed reading of the version and, when asked, the record and the image; see
+    // kReadAttempts.
+    LinkStatus ReadBracketed(ConverterSnapshot& snapshot, bool settings, bool image);
+    LinkStatus ReadBracketedOnce(ConverterSnapshot& snapshot, bool settings, bool image);
 
     CHidDevice m_device;
     ExchangeBuffer m_buffer{};

@@ -100,6 +100,16 @@ LinkStatus CHidDevice::DrainUntilQuiet()
     }
 }
 
+LinkStatus CHidDevice::Resync()
+{
+    if (!m_native)
+        return {LinkError::NotOpen, 0};
+    const LinkStatus drained = DrainUntilQuiet();
+    if (!drained)
+        Close();
+    return drained;
+}
+
 bool CHidDevice::Transact(const std::uint8_t* request, int length, std::uint8_t* reply)
 {
     if (!m_native)
@@ -114,7 +124,9 @@ bool CHidDevice::Transact(const std::uint8_t* request, int length, std::uint8_t*
     if (WriteReport(request, length)) {
         std::vector<std::uint8_t> report(static_cast<std::size_t>(m_inputLength));
         const auto deadline = Clock::now() + std::chrono::milliseconds(m_replyTimeoutMs);
-        const hidnative::Io io = hidnative::Read(*m_native, report.data(), report.size(), deadline);
+        hidnative::Io io = hidnative::Read(*m_native, report.data(), report.size(), deadline);
+        if (io.status && io.count < static_cast<std::size_t>(kReplyLength))
+            io.status = {LinkError::IoError, EMSGSIZE};  // part of a reply, or none of ours
         if (io.status) {
             if (reply != nullptr) {
                 std::fill(reply, reply + kReplyLength, std::uint8_t{0});

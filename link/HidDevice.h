@@ -54,7 +54,13 @@ public:
     // this program or the next. (Input already waiting is also dropped before each request.)
     // When that cannot be done (the device went away, or it keeps sending), the device is
     // closed.
+    // A reply shorter than kReplyLength is no whole reply: the exchange fails (IoError,
+    // EMSGSIZE) and the line is drained as after a time-out.
     bool Transact(const std::uint8_t* request, int length, std::uint8_t* reply);
+    // Drains the line until it has been quiet for the reply bound (a reply found out of step
+    // with its request may be followed by the one that was its own). Gives the failure, and
+    // closes the device, when the line does not fall quiet or the device went away.
+    LinkStatus Resync();
 
     // Why the last Open, WriteReport or Transact failed.
     const LinkStatus& LastStatus() const { return m_lastStatus; }

@@ -29,6 +29,7 @@ std::string DescribeLinkStatus(const LinkStatus& status)
     case LinkError::NotAcknowledged: return "the converter did not acknowledge the write";
     case LinkError::ReadBackDiffers: return "the image read back differs from what was written";
     case LinkError::Cancelled: return "cancelled";
+    case LinkError::OutOfStep: return "the converter's replies did not match the requests (a late or repeated reply)";
     }
     if (status.sysError != 0)
         text += std::string(": ") + std::strerror(status.sysError);

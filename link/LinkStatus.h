@@ -17,6 +17,8 @@ enum class LinkError {
     NotAcknowledged,  // the converter did not acknowledge a write
     ReadBackDiffers,  // the image read back after a write differs from what was written
     Cancelled,        // the program stopped the operation between two exchanges
+    OutOfStep,        // a reply did not belong to its request (a late or repeated reply), again
+                      // after the line was drained and the reading started over
 };
 
 struct LinkStatus {
@@ -30,7 +32,7 @@ struct LinkStatus {
     bool IsTransferFailure() const
     {
         return error == LinkError::TimedOut || error == LinkError::Gone || error == LinkError::IoError ||
-               error == LinkError::NotOpen;
+               error == LinkError::NotOpen || error == LinkError::OutOfStep;
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "link/ConverterSession.h"
 #include "link/HidDevice.h"
 #include "link/LinkTestSupport.h"
 #include "link/Protocol.h"
@@ -282,5 +283,99 @@ TEST_F(LinkProtocolTest, ASilentConverterFailsEveryCommandAfterOneTransfer)
     // One request each: neither reads nor the image write go on after a failed transfer.
     EXPECT_EQ(m_peer->Requests().size(), 5u);
 }
+
+}  // namespace
+
+// A reply that belongs to no request of this reading (one that came late, however late, or
+// one the converter sent twice) lands at any exchange of a reading of version, record and
+// image. It either takes the place of that exchange's own reply, or the converter's replies
+// fall one behind from there on. No reading ever gives bytes from another request's reply:
+// it fails (after draining the line and starting over) or gives exactly what the converter
+// holds.
+namespace {
+
+enum class Landing { InPlace, OneBehind };
+
+struct StrayCase {
+    const char* name;
+    Payload stray;
+};
+
+// A reply that begins with head; arbitrary bytes after it.
+Payload Stray(std::initializer_list<std::uint8_t> head)
+{
+    Payload reply{};
+    std::copy(head.begin(), head.end(), reply.begin());
+    for (std::size_t i = head.size(); i < 36; ++i)
+        reply[i] = static_cast<std::uint8_t>(0xC0 + i);
+    return reply;
+}
+
+// The last half as the converter gives it: a late reply to the same request of an earlier
+// reading, with nothing written since, carries the same bytes. (One with bytes from before a
+// write in between would be taken for the answer: no check can tell the two apart.)
+Payload LastHalfReply()
+{
+    Payload reply = Stray({kCmdBlockRead, 1, 0, 7});
+    std::copy_n(PatternImage(0).bytes.begin() + kImageSize - kHalfSize, kHalfSize, reply.begin() + 4);
+    return reply;
+}
+
+const StrayCase kStrayCases[] = {
+    {"Version", {'N', 'B', '1', 0}},  // the version reply of an earlier reading
+    {"BlockRead", LastHalfReply()},
+};
+
+// Quick: every exchange but one is answered at once; the line is drained for one bound
+// before a reading starts over.
+constexpr int kBoundMs = 200;
+
+class LinkStrayReplyTest : public LinkProtocolTest,
+                           public ::testing::WithParamInterface<std::tuple<StrayCase, int, Landing>> {};
+
+TEST_P(LinkStrayReplyTest, NeverTakenForTheReplyOfAnotherRequest)
+{
+    const auto& [stray, at, landing] = GetParam();
+    constexpr int kReadingExchanges = 19;  // version, record, 16 halves, version
+    // Once: the stray reply comes at exchange `at` of the first reading.
+    m_converter.tweak = [&, previous = std::optional<Payload>()](int exchange, const Payload&, Payload& reply) mutable {
+        if (exchange < at || exchange >= kReadingExchanges)
+            return;
+        if (landing == Landing::InPlace) {
+            if (exchange == at)
+                reply = stray.stray;
+            return;
+        }
+        // One behind for the rest of the reading.
+        const Payload own = reply;
+        reply = previous.value_or(stray.stray);
+        previous = own;
+    };
+    m_peer.emplace(m_temp.Path(), [this](const Payload& request) { return m_converter.Answer(request); });
+    ConverterSession session(kBoundMs);
+    ASSERT_TRUE(session.Open(m_peer->NodePath()));
+
+    ConverterSnapshot snapshot;
+    snapshot.version = u"unchanged";
+    const LinkStatus status = session.ReadAll(snapshot);
+    if (landing == Landing::InPlace || status) {
+        ASSERT_TRUE(status) << DescribeLinkStatus(status);
+        EXPECT_EQ(snapshot.version, u"NB1");
+        EXPECT_EQ(snapshot.record, m_converter.record);
+        EXPECT_EQ(snapshot.image, m_converter.image);
+    } else {
+        EXPECT_EQ(status.error, LinkError::OutOfStep);
+        EXPECT_EQ(snapshot.version, u"unchanged");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExchange, LinkStrayReplyTest,
+                         ::testing::Combine(::testing::ValuesIn(kStrayCases), ::testing::Range(0, 19),
+                                            ::testing::Values(Landing::InPlace, Landing::OneBehind)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "At" +
+                                    std::to_string(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) == Landing::InPlace ? "InPlace" : "OneBehind");
+                         });
 
 }  // namespace

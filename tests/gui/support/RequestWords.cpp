@@ -32,6 +32,7 @@ QStringList AttachWords()
 {
     QStringList words{QStringLiteral("v"), QStringLiteral("g")};
     AddImageHalves(words, 'r');
+    words << QStringLiteral("v");  // the bracket's second version request
     return words;
 }
 
