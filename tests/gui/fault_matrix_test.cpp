@@ -124,15 +124,51 @@ void VerifyPages(CNubrelDlg& dlg, const FunctionSettings::Record& record, const 
             QCOMPARE(dlg.OyaMapPage(map).m_workingCopy[u], image[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
 }
 
+// Replies later than the quiet the link waits for after a time-out (2.5, 4 and 10 bounds;
+// 1.5 is the matrix above) land in whatever the program sends next, wherever it happens to
+// be. The bound is short here, so that ten bounds cost little; a reply the loaded machine
+// delays past it only costs another try.
+constexpr int kShortBoundMs = 60;
+
+CNubrelDlg::Timing QuickShort()
+{
+    CNubrelDlg::Timing timing = Quick();
+    timing.replyTimeoutMs = kShortBoundMs;
+    return timing;
+}
+
+void AddLateRows(int exchanges, const QStringList& words)
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("lateMs");
+    for (int tenths : {25, 40, 100})
+        for (int i = 0; i < exchanges; ++i)
+            QTest::addRow("%d.%d bounds late at %d %s", tenths / 10, tenths % 10, i, qPrintable(words[i]))
+                << i << kShortBoundMs * tenths / 10;
+}
+
+// Arms a reply lateMs late at the request with this index, counted from now.
+void ArmLateAt(CEmulatorHost& host, int index, int lateMs)
+{
+    host.SetRequestHook([index, lateMs, count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& c) mutable {
+        if (count++ == index)
+            c.ArmLate(lateMs);
+    });
+}
+
 }  // namespace
 
 class FaultMatrixTest : public QObject {
     Q_OBJECT
 private slots:
-    void attach_data() { AddRows(18, AttachWords()); }
+    void attach_data() { AddRows(19, AttachWords()); }
     void attach();
     void apply_data() { AddRows(33, ApplyWords(true, true)); }
     void apply();
+    void veryLateAttach_data() { AddLateRows(19, AttachWords()); }
+    void veryLateAttach();
+    void veryLateApply_data() { AddLateRows(33, ApplyWords(true, true)); }
+    void veryLateApply();
 };
 
 void FaultMatrixTest::attach()
@@ -217,6 +253,70 @@ void FaultMatrixTest::apply()
     QCOMPARE(Exchanges(converter.Host()), ApplyWords(true, true));
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
     QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Write"));
+    QVERIFY(converter->Image() == expected);
+    using namespace FunctionSettings;
+    QCOMPARE(At(converter->Settings(), kJudgementTime), std::uint8_t{140});
+    QCOMPARE(At(converter->Settings(), kOption3), std::uint8_t{0xC8});
+}
+
+void FaultMatrixTest::veryLateAttach()
+{
+    QFETCH(int, index);
+    QFETCH(int, lateMs);
+    ModalRecorder boxes;
+    CEmulatedConverter initial;
+    initial.SetSettings(kRecord);
+    initial.SetImage(PatternImage());
+    EmulatedConverter converter(initial);
+    ArmLateAt(converter.Host(), index, lateMs);
+    CNubrelDlg dlg(nullptr, QuickShort());
+
+    // The program tries again until an attach goes through; the one that does shows
+    // exactly the converter's own data.
+    dlg.Tick();
+    QVERIFY(QTest::qWaitFor([&] { return dlg.IsConnected() && !dlg.IsBusy(); }, 30000));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    VerifyPages(dlg, kRecord, PatternImage());
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void FaultMatrixTest::veryLateApply()
+{
+    QFETCH(int, index);
+    QFETCH(int, lateMs);
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg dlg(nullptr, QuickShort());
+    QVERIFY(WaitForAttach(dlg));
+    dlg.FunctionPage().ShowSettings(140, 0x4F, 0x00, 0xC8, 2);
+    dlg.FunctionPage().m_bChanged = true;
+    dlg.OyaMapPage(1).m_workingCopy[0x14] = 0x33;
+    dlg.OyaMapPage(1).m_bChanged = true;
+    ConfigImage expected = converter->Image();
+    expected[kThumbMapOffset[1] + 0x14] = 0x33;
+    dlg.Tick();
+
+    ArmLateAt(converter.Host(), index, lateMs);
+    dlg.OnApply();
+    QVERIFY(WaitForIdle(dlg, 30000));
+    QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Error"));  // answered いいえ: the edits stay
+
+    // Applying again until a write goes through; "Write" is only ever said of a write the
+    // converter holds exactly.
+    constexpr int kMaxTries = 12;
+    int tries = 0;
+    for (; tries < kMaxTries; ++tries) {
+        boxes.Clear();
+        QVERIFY(QTest::qWaitFor([&] { return dlg.IsConnected() && !dlg.IsBusy(); }, 30000));
+        dlg.Tick();
+        QVERIFY(ApplyAndWait(dlg, 30000));
+        QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+        if (boxes.Boxes().front().caption == QStringLiteral("Write"))
+            break;
+        QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Error"));
+    }
+    QVERIFY(tries < kMaxTries);
     QVERIFY(converter->Image() == expected);
     using namespace FunctionSettings;
     QCOMPARE(At(converter->Settings(), kJudgementTime), std::uint8_t{140});

@@ -203,27 +203,42 @@ TEST_F(LinkNubrelctlTest, TwoAtOnceEachGetsTheWholeImageOrInUseNeverATornOne)
 // by the next program).
 enum class Fault { Unplug, Silent, Late };
 
+// read-image: the version, 16 block reads, the version again.
+constexpr int kReadImageExchanges = 18;
+// write-image first reads the converter for its backup (the version, settings, 16 block
+// reads, the version again); the matrix counts the exchanges of the write itself from there.
+constexpr int kWriteImagePreReads = 19;
+constexpr int kWriteImageExchanges = 32;
+
 struct MatrixCase {
-    bool write;  // write-image (32 exchanges) or read-image (16)
+    bool write;  // write-image or read-image
     int index;   // the exchange the fault hits
     Fault fault;
+    int lateTenths = 15;  // a late reply: how late, in tenths of the reply bound
 };
+
+// The exchanges a matrix row meets for a command of this many exchanges.
+std::vector<int> MatrixIndexes(int exchanges)
+{
+#ifdef _WIN32
+    // Under Windows (Wine) each program start costs most of a second: the first, a middle
+    // and the last exchange; the shared policy meets every exchange on Linux.
+    return {0, exchanges / 2, exchanges - 1};
+#else
+    std::vector<int> indexes(static_cast<std::size_t>(exchanges));
+    for (int i = 0; i < exchanges; ++i)
+        indexes[static_cast<std::size_t>(i)] = i;
+    return indexes;
+#endif
+}
 
 std::vector<MatrixCase> MatrixCases()
 {
     std::vector<MatrixCase> cases;
     for (bool write : {false, true})
-        for (Fault fault : {Fault::Unplug, Fault::Silent, Fault::Late}) {
-            const int exchanges = write ? 32 : 16;
-#ifdef _WIN32
-            // Under Windows (Wine) each program start costs most of a second: the first,
-            // a middle and the last exchange; the shared policy meets every exchange on Linux.
-            for (int i : {0, exchanges / 2, exchanges - 1})
-#else
-            for (int i = 0; i < exchanges; ++i)
-#endif
+        for (Fault fault : {Fault::Unplug, Fault::Silent, Fault::Late})
+            for (int i : MatrixIndexes(write ? kWriteImageExchanges : kReadImageExchanges))
                 cases.push_back({write, i, fault});
-        }
     return cases;
 }
 
@@ -231,27 +246,48 @@ std::vector<MatrixCase> MatrixCases()
 // wakes late at the end of its wait still finds it missing, and well inside the bound of
 // quiet the link waits for after a failed exchange.
 constexpr int kBoundMs = 300;
-constexpr int kLateMs = kBoundMs * 3 / 2;
 
 class LinkNubrelctlFaultTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<MatrixCase> {
 protected:
     testsupport::EnvVar m_faultBound{"NUBREL_REPLY_TIMEOUT_MS", std::to_string(kBoundMs)};
 };
 
-// write-image first reads the converter for its backup (version, settings, 16 block reads);
-// the matrix counts the exchanges of the write itself from there.
-constexpr int kWriteImagePreReads = 18;
+ConfigImage MatrixImage()
+{
+    ConfigImage image;
+    for (std::size_t i = 0; i < kImageSize; ++i)
+        image[i] = static_cast<std::uint8_t>(i * 5 + 1);
+    return image;
+}
+
+ConfigImage MatrixWrittenImage()
+{
+    ConfigImage written = MatrixImage();
+    for (std::size_t i = 0; i < kImageSize; i += 3)
+        written[i] ^= 0x5A;
+    return written;
+}
+
+std::vector<std::string> MatrixArgs(bool write)
+{
+    return write ? std::vector<std::string>{"write-image", "in.bin"} : std::vector<std::string>{"read-image", "out.bin"};
+}
+
+// Arms a late reply at the matrix row's exchange, counted from now.
+void ArmLateAt(EmulatorHost& host, const MatrixCase& c, int lateMs)
+{
+    host.SetRequestHook([index = c.index + (c.write ? kWriteImagePreReads : 0), lateMs,
+                         count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& converter) mutable {
+        if (count++ == index)
+            converter.ArmLate(lateMs);
+    });
+}
 
 TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
 {
     const MatrixCase& c = GetParam();
-    ConfigImage image;
-    for (std::size_t i = 0; i < kImageSize; ++i)
-        image[i] = static_cast<std::uint8_t>(i * 5 + 1);
-    m_host.SetImage(image);
-    ConfigImage written = image;
-    for (std::size_t i = 0; i < kImageSize; i += 3)
-        written[i] ^= 0x5A;
+    m_host.SetImage(MatrixImage());
+    const ConfigImage written = MatrixWrittenImage();
     WriteImageFile("in.bin", std::string(written.bytes.begin(), written.bytes.end()));
 
     // The converter's thread may not unplug itself: at the fault it falls silent and this
@@ -260,20 +296,20 @@ TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
     std::condition_variable wake;
     bool unplug = false;
     bool done = false;
-    m_host.SetRequestHook([&, count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& converter) mutable {
-        if (count++ != c.index + (c.write ? kWriteImagePreReads : 0))
-            return;
-        if (c.fault == Fault::Late) {
-            converter.ArmLate(kLateMs);
-            return;
-        }
-        converter.SetSilent(true);
-        if (c.fault == Fault::Unplug) {
-            std::lock_guard lock(mutex);
-            unplug = true;
-            wake.notify_all();
-        }
-    });
+    if (c.fault == Fault::Late) {
+        ArmLateAt(m_host, c, kBoundMs * c.lateTenths / 10);
+    } else {
+        m_host.SetRequestHook([&, count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& converter) mutable {
+            if (count++ != c.index + (c.write ? kWriteImagePreReads : 0))
+                return;
+            converter.SetSilent(true);
+            if (c.fault == Fault::Unplug) {
+                std::lock_guard lock(mutex);
+                unplug = true;
+                wake.notify_all();
+            }
+        });
+    }
     std::thread unplugger([&] {
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] { return unplug || done; });
@@ -281,8 +317,7 @@ TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
             m_host.Unplug();
     });
 
-    const std::vector<std::string> args =
-        c.write ? std::vector<std::string>{"write-image", "in.bin"} : std::vector<std::string>{"read-image", "out.bin"};
+    const std::vector<std::string> args = MatrixArgs(c.write);
     const RunResult failed = Nubrelctl(args);
     {
         std::lock_guard lock(mutex);
@@ -302,7 +337,7 @@ TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
     if (c.write)
         EXPECT_EQ(m_host.Image(), written);
     else
-        EXPECT_EQ(ImageOf(ReadFileText(m_temp.Path() + "/out.bin")), image);
+        EXPECT_EQ(ImageOf(ReadFileText(m_temp.Path() + "/out.bin")), MatrixImage());
 }
 
 std::string MatrixName(const ::testing::TestParamInfo<MatrixCase>& info)
@@ -313,5 +348,71 @@ std::string MatrixName(const ::testing::TestParamInfo<MatrixCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, LinkNubrelctlFaultTest, ::testing::ValuesIn(MatrixCases()), MatrixName);
+
+}  // namespace
+
+namespace {
+
+// Replies later than the quiet the link waits for after a time-out: 2.5, 4 and 10 bounds,
+// at every exchange of read-image and write-image. Such a reply lands in whatever the next
+// run sends, wherever it happens to be then. Runs go on until one succeeds; every run
+// that says it succeeded read or wrote exactly the right bytes, and none that failed
+// left a file.
+class LinkNubrelctlVeryLateTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<MatrixCase> {
+protected:
+    // Short, so that ten bounds cost little: a reply the loaded machine delays past it only
+    // costs another run.
+    static constexpr int kShortBoundMs = 60;
+    testsupport::EnvVar m_faultBound{"NUBREL_REPLY_TIMEOUT_MS", std::to_string(kShortBoundMs)};
+};
+
+std::vector<MatrixCase> VeryLateCases()
+{
+    std::vector<MatrixCase> cases;
+    for (bool write : {false, true})
+        for (int tenths : {25, 40, 100})
+            for (int i : MatrixIndexes(write ? kWriteImageExchanges : kReadImageExchanges))
+                cases.push_back({write, i, Fault::Late, tenths});
+    return cases;
+}
+
+TEST_P(LinkNubrelctlVeryLateTest, NoRunTakesTheLateReplyForAnother)
+{
+    const MatrixCase& c = GetParam();
+    m_host.SetImage(MatrixImage());
+    const ConfigImage written = MatrixWrittenImage();
+    WriteImageFile("in.bin", std::string(written.bytes.begin(), written.bytes.end()));
+    ArmLateAt(m_host, c, kShortBoundMs * c.lateTenths / 10);
+
+    const std::vector<std::string> args = MatrixArgs(c.write);
+    const RunResult failed = Nubrelctl(args);
+    EXPECT_EQ(failed.status, 2) << failed.err;
+    m_host.SetRequestHook(nullptr);
+    constexpr int kMaxRuns = 10;
+    int runs = 0;
+    for (; runs < kMaxRuns; ++runs) {
+        std::filesystem::remove(m_temp.Path() + "/out.bin");
+        const RunResult next = Nubrelctl(args);
+        if (next.status != 0) {
+            EXPECT_EQ(next.status, 2) << next.err;
+            EXPECT_FALSE(std::filesystem::exists(m_temp.Path() + "/out.bin"));
+            continue;
+        }
+        if (c.write)
+            EXPECT_EQ(m_host.Image(), written);
+        else
+            EXPECT_EQ(ImageOf(ReadFileText(m_temp.Path() + "/out.bin")), MatrixImage());
+        break;
+    }
+    EXPECT_LT(runs, kMaxRuns);
+}
+
+std::string VeryLateName(const ::testing::TestParamInfo<MatrixCase>& info)
+{
+    return std::string(info.param.write ? "WriteImage" : "ReadImage") + "Late" +
+           std::to_string(info.param.lateTenths) + "TenthsAt" + std::to_string(info.param.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, LinkNubrelctlVeryLateTest, ::testing::ValuesIn(VeryLateCases()), VeryLateName);
 
 }  // namespace
