@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "model/ConfigFile.h"
@@ -235,6 +236,10 @@ std::optional<BackupEntry> Backups::RestoreTarget(std::string* error) const
     if (newest.document->backupBefore != "restore")
         return all.front();
 
+    // That restore did not finish: what it was writing is still to be written.
+    if (std::optional<BackupEntry> unfinished = UnfinishedRestore(all.front()))
+        return unfinished;
+
     // The last write restored backup T: step back past it.
     const std::optional<BackupEntry> restored = ParseName(newest.document->backupRestoring);
     if (!restored)
@@ -245,4 +250,90 @@ std::optional<BackupEntry> Backups::RestoreTarget(std::string* error) const
             return entry;
     }
     return fail("no backup is older than " + restored->name + ", which the last restore brought back");
+}
+
+namespace {
+constexpr const char* kRestoreRecordMagic = "nubrel-restore-record 1";
+}  // namespace
+
+bool Backups::RecordRestore(const RestoreRecord& record, std::string* error) const
+{
+    std::error_code ec;
+    fs::create_directories(m_folder, ec);
+    const std::string text = std::string(kRestoreRecordMagic) + "\nbackup " + record.backup + "\nrestoring " +
+                             record.restoring + "\nfinished " + (record.finished ? "yes" : "no") + "\n";
+    return WriteFileSafely(m_folder + "/" + kRestoreRecordName, text, error);
+}
+
+std::optional<RestoreRecord> Backups::LastRestore() const
+{
+    std::ifstream in(m_folder + "/" + kRestoreRecordName, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    constexpr std::size_t kMaxRecord = 16 * 1024;  // a few short lines
+    std::string text(kMaxRecord + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxRecord)
+        return std::nullopt;
+    RestoreRecord record;
+    std::size_t at = 0;
+    int line = 0;
+    bool finishedSeen = false;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view value(text.data() + at, (end == std::string::npos ? text.size() : end) - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        auto field = [&](std::string_view key) -> std::optional<std::string> {
+            if (value.substr(0, key.size()) != key || value.size() <= key.size() || value[key.size()] != ' ')
+                return std::nullopt;
+            return std::string(value.substr(key.size() + 1));
+        };
+        switch (line++) {
+        case 0:
+            if (value != kRestoreRecordMagic)
+                return std::nullopt;
+            break;
+        case 1:
+            if (auto v = field("backup"))
+                record.backup = *v;
+            else
+                return std::nullopt;
+            break;
+        case 2:
+            if (auto v = field("restoring"))
+                record.restoring = *v;
+            else
+                return std::nullopt;
+            break;
+        case 3:
+            if (auto v = field("finished"); v && (*v == "yes" || *v == "no")) {
+                record.finished = *v == "yes";
+                finishedSeen = true;
+            } else {
+                return std::nullopt;
+            }
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (!finishedSeen)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<BackupEntry> Backups::UnfinishedRestore(const BackupEntry& newest) const
+{
+    // Only a record for this very backup counts: a backup from a program that kept no
+    // record, or a record left over from an earlier restore, says nothing about this one.
+    const std::optional<RestoreRecord> record = LastRestore();
+    if (!record || record->finished || record->backup != newest.name)
+        return std::nullopt;
+    std::optional<BackupEntry> entry = ParseName(fs::path(record->restoring).filename().string());
+    std::error_code ec;
+    if (!entry || !fs::is_regular_file(record->restoring, ec))
+        return std::nullopt;
+    entry->path = record->restoring;
+    return entry;
 }

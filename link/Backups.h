@@ -16,6 +16,10 @@
 //     Apply), that write is the one to undo: take the newest backup.
 //   - When the newest backup was taken before a restore of backup T, that restore already
 //     brought the converter back to T; take the newest backup older than T.
+//     That holds only for a restore that finished: a restore also keeps a record (the
+//     restore record, below) of the backup taken before it, the backup it writes and
+//     whether the write finished. After a restore of T that failed or was interrupted,
+//     the converter may hold part of T: take T again.
 // So restoring twice goes two writes back and never bounces to the state the first
 // restore replaced. A restore records its backup even when it finds nothing to write, so
 // that the next step still moves back.
@@ -29,6 +33,14 @@
 #include <vector>
 
 #include "model/ConverterConfig.h"
+
+// What the last restore did: the backup taken before it, the backup it writes (its path)
+// and whether that write finished.
+struct RestoreRecord {
+    std::string backup;     // name of the backup taken before the restore
+    std::string restoring;  // path of the backup being restored
+    bool finished = false;
+};
 
 struct BackupEntry {
     std::string path;  // folder + "/" + name
@@ -70,6 +82,14 @@ public:
     // reason in *error.
     std::optional<BackupEntry> RestoreTarget(std::string* error) const;
 
+    // The restore record, FOLDER/kRestoreRecordName: written (safely) before a restore
+    // writes anything, with finished false, and again once the write succeeded. Gives false
+    // with the reason in *error.
+    static constexpr const char* kRestoreRecordName = "last-restore";
+    bool RecordRestore(const RestoreRecord& record, std::string* error) const;
+    // The record, or nothing when there is none or it cannot be read.
+    std::optional<RestoreRecord> LastRestore() const;
+
     // The name a backup gets, without the folder: time, sequence and converter.
     static std::string FileName(std::chrono::sys_time<std::chrono::milliseconds> time, unsigned sequence,
                                 std::string_view converterVersion);
@@ -77,5 +97,9 @@ public:
     static std::optional<BackupEntry> ParseName(std::string_view name);
 
 private:
+    // The backup an unfinished restore was writing, when newest is the backup taken before
+    // that restore and the file is still there.
+    std::optional<BackupEntry> UnfinishedRestore(const BackupEntry& newest) const;
+
     std::string m_folder;
 };

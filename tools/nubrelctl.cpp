@@ -53,6 +53,13 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 #include "link/Backups.h"
 #include "link/ConverterSession.h"
 #include "link/TextCodec.h"
@@ -205,11 +212,119 @@ std::optional<BackupEntry> BackUp(const ConverterSnapshot& snapshot, std::string
 }
 
 // Said after a write that failed once its backup was made: the converter may hold part of
-// the new configuration, and restore brings back the old one.
-std::string RestoreNote(const BackupEntry& backup)
+// the new configuration, and how to get back. After a restore of a backup that failed,
+// "nubrelctl restore" writes that backup again.
+std::string RestoreNote(const BackupEntry& backup, const BackupEntry* restoring = nullptr)
 {
-    return "; the configuration from before is in " + backup.path + " (nubrelctl restore writes it back)";
+    if (restoring != nullptr)
+        return "; the converter may hold part of " + restoring->path + ": nubrelctl restore writes it again (" +
+               "the configuration from before this restore is in " + backup.path + ")";
+    return "; the converter may hold part of the new configuration; the configuration from before is in " +
+           backup.path + " (nubrelctl restore writes it back)";
 }
+
+// Signals while a write is in flight. A write cut off half way leaves the converter with
+// part of the new configuration, so the first SIGINT, SIGTERM or SIGHUP lets the write
+// finish (the program then ends with 128 + the signal's number); a second one stops at
+// once, after saying where the backup is and which command writes it back.
+namespace interrupt {
+
+volatile std::sig_atomic_t g_signal = 0;
+char g_advice[4096];
+std::size_t g_adviceLength = 0;
+
+void WriteStderr(const char* text, std::size_t length)
+{
+#ifdef _WIN32
+    (void)_write(2, text, static_cast<unsigned>(length));
+#else
+    while (length > 0) {
+        const ssize_t n = ::write(2, text, length);
+        if (n <= 0)
+            return;
+        text += n;
+        length -= static_cast<std::size_t>(n);
+    }
+#endif
+}
+
+extern "C" void OnSignal(int signal)
+{
+    if (g_signal == 0) {
+        g_signal = signal;
+        static const char kNote[] =
+            "nubrelctl: finishing the write first (a second interrupt stops at once, leaving the converter "
+            "half written)\n";
+        WriteStderr(kNote, sizeof kNote - 1);
+        return;
+    }
+    WriteStderr(g_advice, g_adviceLength);
+    _exit(128 + g_signal);
+}
+
+#ifdef _WIN32
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+#else
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
+
+}  // namespace interrupt
+
+// For the life of the object, a write in flight: the signals above are caught as told.
+class WriteInFlight {
+public:
+    // advice: said (after "nubrelctl: ") when a second signal stops the write.
+    explicit WriteInFlight(const std::string& advice)
+    {
+        const std::string line = "nubrelctl: stopped in the middle of the write" + advice + "\n";
+        interrupt::g_adviceLength = std::min(line.size(), sizeof interrupt::g_advice);
+        std::memcpy(interrupt::g_advice, line.data(), interrupt::g_adviceLength);
+        interrupt::g_signal = 0;
+#ifdef _WIN32
+        for (int signal : interrupt::kSignals)
+            std::signal(signal, interrupt::OnSignal);
+#else
+        struct sigaction action {};
+        action.sa_handler = interrupt::OnSignal;
+        sigemptyset(&action.sa_mask);
+        for (int signal : interrupt::kSignals)
+            sigaddset(&action.sa_mask, signal);  // one at a time
+        for (std::size_t i = 0; i < std::size(interrupt::kSignals); ++i)
+            ::sigaction(interrupt::kSignals[i], &action, &m_old[i]);
+#endif
+    }
+    ~WriteInFlight()
+    {
+#ifdef _WIN32
+        for (int signal : interrupt::kSignals)
+            std::signal(signal, SIG_DFL);
+#else
+        for (std::size_t i = 0; i < std::size(interrupt::kSignals); ++i)
+            ::sigaction(interrupt::kSignals[i], &m_old[i], nullptr);
+#endif
+    }
+    WriteInFlight(const WriteInFlight&) = delete;
+    WriteInFlight& operator=(const WriteInFlight&) = delete;
+
+    // The signal that came during the write, or 0.
+    int Signal() const { return interrupt::g_signal; }
+
+    // After the write: when a signal came, says so and gives the status to end with
+    // (128 + its number); otherwise gives status.
+    int Finish(int status) const
+    {
+        const int signal = Signal();
+        if (signal == 0)
+            return status;
+        std::fprintf(stderr, "nubrelctl: stopped by signal %d once the write was over\n", signal);
+        return 128 + signal;
+    }
+
+private:
+#ifndef _WIN32
+    struct sigaction m_old[std::size(interrupt::kSignals)] {};
+#endif
+};
 
 // The configuration target as the converter would hold it after a write: the kept byte is
 // the converter's own, whatever target says, because a settings write sends back the byte
@@ -230,9 +345,11 @@ void PrintChanges(const std::vector<ConfigChange>& changes)
 // Writes wanted onto the converter read as snapshot: the settings write when record bytes
 // 3..9 differ, the verified image write when the image differs, nothing else; the backup
 // first. When nothing differs nothing is written and no backup made, except for a restore,
-// which records its backup anyway so that the next restore steps further back.
+// which records its backup anyway so that the next restore steps further back. A restore
+// (restoring: the backup it writes) also keeps the restore record: unfinished from before
+// the write until the write succeeded.
 int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snapshot, const ConverterConfig& wanted,
-                       std::string_view before, std::string_view restoring = {})
+                       std::string_view before, const BackupEntry* restoring = nullptr)
 {
     using FunctionSettings::At;
     using FunctionSettings::kKeptByte;
@@ -243,21 +360,38 @@ int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snaps
     if (target.image != snapshot.image)
         plan.image = target.image;
     const bool written = plan.settings || plan.image;
-    if (!written && before != "restore") {
+    if (!written && restoring == nullptr) {
         std::printf("nothing to write: the converter holds this configuration already\n");
         return kExitOk;
     }
-    const std::optional<BackupEntry> backup = BackUp(snapshot, before, restoring);
+    const std::optional<BackupEntry> backup =
+        BackUp(snapshot, before, restoring != nullptr ? std::string_view(restoring->name) : std::string_view());
     if (!backup)
         return kExitCannotCreate;
+    Backups backups(Backups::DefaultFolder());
+    if (restoring != nullptr) {
+        std::string error;
+        if (!backups.RecordRestore({backup->name, restoring->path, false}, &error)) {
+            Fail("nothing written to the converter: the restore could not be recorded first: %s", error);
+            return kExitCannotCreate;
+        }
+    }
     PrintChanges(Diff(ConfigOf(snapshot), target));
     if (At(wanted.record, kKeptByte) != At(snapshot.record, kKeptByte))
         std::printf("kept byte: stays the converter's own, %s\n", config_names::Hex(At(snapshot.record, kKeptByte)).c_str());
+    std::fflush(stdout);
+    const std::string note = RestoreNote(*backup, restoring);
+    const WriteInFlight inFlight(note);
     const ApplyResult result = session.Apply(plan);
     if (result.settings == WriteOutcome::Failed)
-        return Failed("writing the settings", result.status, RestoreNote(*backup));
+        return inFlight.Finish(Failed("writing the settings", result.status, note));
     if (result.image == WriteOutcome::Failed)
-        return Failed("writing the image", result.status, RestoreNote(*backup));
+        return inFlight.Finish(Failed("writing the image", result.status, note));
+    if (restoring != nullptr) {
+        std::string error;
+        if (!backups.RecordRestore({backup->name, restoring->path, true}, &error))
+            Fail("the restore is done, but could not be recorded as done: %s", error);
+    }
     if (plan.settings)
         std::printf("settings written\n");
     if (plan.image)
@@ -265,7 +399,8 @@ int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snaps
     if (!written)
         std::printf("nothing to write: the converter holds this configuration already\n");
     std::printf("backup of the configuration before: %s\n", backup->path.c_str());
-    return kExitOk;
+    std::fflush(stdout);
+    return inFlight.Finish(kExitOk);
 }
 
 std::string KeyboardTypeName(std::uint8_t type)
@@ -298,11 +433,9 @@ int Info(const Args&)
     if (const int status = Connect(session); status != kExitOk)
         return status;
     std::u16string version;
-    if (const LinkStatus status = session.ReadVersion(version); !status)
-        return Failed("reading the version", status);
     FunctionSettings::Record record{};
-    if (const LinkStatus status = session.ReadSettings(record); !status)
-        return Failed("reading the settings", status);
+    if (const LinkStatus status = session.ReadVersionAndSettings(version, record); !status)
+        return Failed("reading the converter", status);
 
     using namespace FunctionSettings;
     const CKeyTable keys;
@@ -349,11 +482,15 @@ int WriteImage(const Args& args)
     const std::optional<BackupEntry> backup = BackUp(snapshot, "write-image");
     if (!backup)
         return kExitCannotCreate;
+    std::fflush(stdout);
+    const std::string note = RestoreNote(*backup);
+    const WriteInFlight inFlight(note);
     if (const LinkStatus status = session.WriteImage(image); !status)
-        return Failed("writing the image", status, RestoreNote(*backup));
+        return inFlight.Finish(Failed("writing the image", status, note));
     std::printf("image written and verified\n");
     std::printf("backup of the configuration before: %s\n", backup->path.c_str());
-    return kExitOk;
+    std::fflush(stdout);
+    return inFlight.Finish(kExitOk);
 }
 
 int DefaultImage(const Args& args)
@@ -444,7 +581,7 @@ int Restore(const Args& args)
     ConverterSnapshot snapshot;
     if (const int status = ReadConverter(session, snapshot); status != kExitOk)
         return status;
-    return WriteConfiguration(session, snapshot, document->config, "restore", source->name);
+    return WriteConfiguration(session, snapshot, document->config, "restore", &*source);
 }
 
 int DiffCommand(const Args& args)

@@ -109,7 +109,7 @@ TEST_F(NubrelctlConfigTest, SaveThenLoadOntoAnotherConverterWritesOnlyWhatDiffer
     expected.record[0] = 0xC3;  // the kept byte stays the converter's own
     EXPECT_EQ(Host(), expected);
     // Version, settings read, image read; settings write; 16 block writes and 16 reads back.
-    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "s" + std::string(16, 'w') + std::string(16, 'r'));
+    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "v" + "s" + std::string(16, 'w') + std::string(16, 'r'));
     for (const char* line : {"機能設定 \"同時打鍵判定\": 50 -> 3\n", "キー設定 \"取消\": (Cancel) -> ESC\n",
                              "親指シフト左 \";\": 無し -> ヶ\n", "settings written\n", "image written and verified\n"})
         EXPECT_NE(load.out.find(line), std::string::npos) << line << " not in\n" << load.out;
@@ -125,7 +125,7 @@ TEST_F(NubrelctlConfigTest, SaveThenLoadOntoAnotherConverterWritesOnlyWhatDiffer
     const RunResult again = Nubrelctl({"load", "mine.nubrel"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("nothing to write"), std::string::npos) << again.out;
-    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r'));
+    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "v");
     EXPECT_EQ(BackupList().size(), 1u);
 }
 
@@ -137,7 +137,7 @@ TEST_F(NubrelctlConfigTest, OnlyTheImageWhenOnlyTheImageDiffers)
     m_host.RecordRequests(true);
     const RunResult load = Nubrelctl({"load", "kana.nubrel"});
     ASSERT_EQ(load.status, 0) << load.err;
-    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + std::string(16, 'w') + std::string(16, 'r'));
+    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "v" + std::string(16, 'w') + std::string(16, 'r'));
     EXPECT_EQ(load.out.find("settings written"), std::string::npos) << load.out;
     EXPECT_EQ(m_host.Image()[206 + 0x04], 87);
 }
@@ -342,3 +342,122 @@ TEST_F(NubrelctlConfigTest, HelpListsEveryCommandAndAnUnknownCommandNamesItself)
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// Restores in a chain after two loads (original -> first -> second), each ending as told:
+// a restore that failed or was stopped half way is taken up again by the next one, which
+// writes the backup that was being restored (and never steps past it); one that finished
+// moves the next one a write further back.
+enum class RestoreEnd { Done, Fails, Stopped };
+
+struct RestoreChainCase {
+    const char* name;
+    std::vector<RestoreEnd> restores;
+    int holds;  // what the converter holds at the end: 0 the original, 1 the first load, 2 the second
+};
+
+const RestoreChainCase kRestoreChains[] = {
+    {"Once", {RestoreEnd::Done}, 1},
+    {"Twice", {RestoreEnd::Done, RestoreEnd::Done}, 0},
+    {"FailedThenAgain", {RestoreEnd::Fails, RestoreEnd::Done}, 1},
+    {"StoppedThenAgain", {RestoreEnd::Stopped, RestoreEnd::Done}, 1},
+    {"FailedTwiceThenAgain", {RestoreEnd::Fails, RestoreEnd::Fails, RestoreEnd::Done}, 1},
+    {"DoneThenFailedThenAgain", {RestoreEnd::Done, RestoreEnd::Fails, RestoreEnd::Done}, 0},
+};
+
+class NubrelctlRestoreChainTest : public NubrelctlConfigTest,
+                                  public ::testing::WithParamInterface<RestoreChainCase> {};
+
+// The block write at which a failing or stopped restore is cut off: half of the image is new.
+constexpr int kCutAtBlockWrite = 8;
+
+TEST_P(NubrelctlRestoreChainTest, TakesUpWhatTheLastRestoreLeftUndone)
+{
+    const ConverterConfig original = Awkward();
+    SetHost(original);
+    std::vector<ConverterConfig> states{original};
+    for (std::uint8_t seed : {0x11, 0x22}) {
+        ConverterConfig next = states.back();
+        for (std::size_t i = 0; i < kImageSize; i += 5)
+            next.image[i] = static_cast<std::uint8_t>(i + seed);
+        next.record[1] = seed;
+        WriteConfig("next.nubrel", next);
+        ASSERT_EQ(Nubrelctl({"load", "next.nubrel"}).status, 0);
+        states.push_back(next);
+    }
+
+    for (RestoreEnd end : GetParam().restores) {
+        if (end == RestoreEnd::Done) {
+            const RunResult run = Nubrelctl({"restore"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        // Cut off half way: the converter falls silent, or nubrelctl is told twice to stop.
+        testsupport::ChildProcess* running = nullptr;
+        m_host.SetRequestHook([&, writes = 0](const CEmulatedConverter::Report& request,
+                                              CEmulatedConverter& converter) mutable {
+            if (request[0] != 'w' || ++writes != kCutAtBlockWrite)
+                return;
+            if (end == RestoreEnd::Fails) {
+                converter.SetSilent(true);
+            } else {
+                running->Signal(SIGINT);
+                running->Signal(SIGTERM);
+            }
+        });
+        testsupport::ChildProcess process = Start({"restore"}, "cut");
+        running = &process;
+        const RunResult run = Finish(process, "cut");
+        m_host.SetRequestHook(nullptr);
+        m_host.Answer();
+        EXPECT_EQ(run.status, end == RestoreEnd::Fails ? 2 : 130) << run.err;
+        // The advice names the backup being restored and the command that writes it again.
+        const std::vector<BackupEntry> all = BackupList();
+        std::string error;
+        const std::optional<BackupEntry> next = Backups(BackupFolder()).RestoreTarget(&error);
+        ASSERT_TRUE(next) << error;
+        EXPECT_NE(run.err.find(next->path), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nubrelctl restore"), std::string::npos) << run.err;
+        EXPECT_NE(Host(), BackupConfig(*next));  // it is really half written
+    }
+    ConverterConfig expected = states[static_cast<std::size_t>(GetParam().holds)];
+    expected.record[0] = original.record[0];
+    EXPECT_EQ(Host(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, NubrelctlRestoreChainTest, ::testing::ValuesIn(kRestoreChains),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One SIGINT, SIGTERM or SIGHUP in the middle of a write lets the write finish, and the
+// program then ends as that signal asks (128 + its number).
+class NubrelctlSignalTest : public NubrelctlConfigTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NubrelctlSignalTest, TheWriteInFlightFinishesFirst)
+{
+    const int signal = GetParam();
+    SetHost(Awkward());
+    ConverterConfig wanted = ConverterConfig::Factory();
+    wanted.record[1] = 77;
+    WriteConfig("wanted.nubrel", wanted);
+    testsupport::ChildProcess* running = nullptr;
+    m_host.SetRequestHook([&, writes = 0](const CEmulatedConverter::Report& request, CEmulatedConverter&) mutable {
+        if (request[0] == 'w' && ++writes == kCutAtBlockWrite)
+            running->Signal(signal);
+    });
+    testsupport::ChildProcess process = Start({"load", "wanted.nubrel"}, "load");
+    running = &process;
+    const RunResult run = Finish(process, "load");
+    m_host.SetRequestHook(nullptr);
+    EXPECT_EQ(run.status, 128 + signal) << run.err;
+    EXPECT_NE(run.out.find("image written and verified"), std::string::npos) << run.out;
+    wanted.record[0] = Awkward().record[0];
+    EXPECT_EQ(Host(), wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, NubrelctlSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+}  // namespace
+#endif

@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,14 @@ public:
 
     // The exit status; -1 when the program did not end by itself or could not start.
     int Wait();
+#ifndef _WIN32
+    // Sends the signal to the program while it runs (callable from any thread).
+    void Signal(int signal) const
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, signal);
+    }
+#endif
 
 private:
     void Start(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
