@@ -10,6 +10,14 @@
 #include <functional>
 #include <utility>
 
+#ifndef _WIN32
+#include <QSocketNotifier>
+#include <cerrno>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include "app/NubrelDlg.h"
 #include "pages/DialogUnits.h"
 #include "pages/ModalSeam.h"
@@ -31,6 +39,42 @@ void UseDialogFontThroughout()
     // menus, message boxes and tooltips.
     QApplication::setFont(DialogFont());
 }
+
+#ifndef _WIN32
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP reach the dialog through the event loop: the handler only
+// writes the signal's number into a socket the loop watches.
+int g_signalSocket[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int signal)
+{
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    const int saved = errno;
+    (void)::write(g_signalSocket[0], &byte, 1);
+    errno = saved;
+}
+
+void WatchTerminationSignals(CNubrelDlg& dialog)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSocket) != 0)
+        return;  // the signals keep their default action
+    auto* notifier = new QSocketNotifier(g_signalSocket[1], QSocketNotifier::Read, &dialog);
+    QObject::connect(notifier, &QSocketNotifier::activated, &dialog, [&dialog] {
+        unsigned char byte = 0;
+        while (::read(g_signalSocket[1], &byte, 1) == 1)
+            dialog.OnTerminationSignal(byte);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+#endif
 
 CNubrelApp::CNubrelApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -97,6 +141,10 @@ int CNubrelApp::Run()
             dialog.OpenFile(args.at(i));
             break;
         }
+#ifndef _WIN32
+    WatchTerminationSignals(dialog);
+#endif
     dialog.exec();
-    return 0;
+    // Ended by a signal: the status the signal's default action would have given a shell.
+    return dialog.TerminationSignal() != 0 ? 128 + dialog.TerminationSignal() : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -42,6 +44,17 @@ const QString CNubrelDlg::kWritingText = QStringLiteral("親指シフト変換�
 const QString CNubrelDlg::kWarningText = QStringLiteral("[SHIFT] + [CTRL] + [かな漢字]\nを押して変換器を接続してください。");
 const QString CNubrelDlg::kErrorText = QStringLiteral("通信に失敗しました。\nUSB接続や設定を見直してください。");
 const QString CNubrelDlg::kWriteText = QStringLiteral("書き換え終了\nプログラムを終了しますか？");
+const QString CNubrelDlg::kApplyFailedText = QStringLiteral(
+    "通信に失敗しました。\nUSB接続や設定を見直してください。\n\n"
+    "変換器には新しい設定の一部だけが書き込まれている可能性があります。\n"
+    "書き込む前の設定はバックアップとして保存してあります:\n%1\n\n"
+    "このバックアップを今すぐ変換器に書き戻しますか？\n(いいえを選ぶと、編集内容はそのまま残ります。)");
+const QString CNubrelDlg::kApplyFailedGoneText = QStringLiteral(
+    "通信に失敗しました。\nUSB接続や設定を見直してください。\n\n"
+    "変換器には新しい設定の一部だけが書き込まれている可能性があります。\n"
+    "書き込む前の設定はバックアップとして保存してあります:\n%1\n\n"
+    "変換器を接続し直してから、nubrelctl restore で書き戻せます。");
+const QString CNubrelDlg::kRestoredText = QStringLiteral("バックアップを変換器に書き戻しました。\n編集内容はそのまま残っています。");
 const QString CNubrelDlg::kAboutItemText = QStringLiteral("バージョン情報 Nubrel(&A)...");
 const QString CNubrelDlg::kOpenItemText = QStringLiteral("開く(&O)...");
 const QString CNubrelDlg::kSaveAsItemText = QStringLiteral("名前を付けて保存(&A)...");
@@ -262,6 +275,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     connect(&m_safetyTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
     m_safetyTimer.start();
     m_retryTimer.setSingleShot(true);
+    m_retryTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     connect(&m_retryTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
     m_busyNotice.setSingleShot(true);
     m_busyNotice.setInterval(m_timing.busyNoticeMs);
@@ -458,9 +472,25 @@ void CNubrelDlg::Supervise()
         LoseConverter();
         SetStatus(kRemovedText);
     }
-    const bool waiting = found == m_failedPath && m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_retryDelayMs;
-    if (!waiting)
-        StartAttach(found);
+    if (found == m_failedPath && m_failedAtMs >= 0) {
+        // Still in the pause after a failed attach. A timer may fire a little early (and a
+        // tick may come for another reason): wait out the rest of the pause, so that the
+        // retry comes when it is due rather than at the next safety check.
+        const qint64 left = m_failedAtMs + m_retryDelayMs - NowMs();
+        if (left > 0) {
+            m_retryTimer.start(static_cast<int>(left));
+            return;
+        }
+    }
+    StartAttach(found);
+}
+
+qint64 CNubrelDlg::NowMs() const
+{
+    if (m_timing.clockMs)
+        return m_timing.clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void CNubrelDlg::StartAttach(const std::string& path)
@@ -571,7 +601,7 @@ void CNubrelDlg::AttachFailed(const std::string& path, const LinkStatus& status)
     m_retryDelayMs = path == m_failedPath ? std::min(2 * m_retryDelayMs, m_timing.maxRetryDelayMs)
                                           : m_timing.retryDelayMs;
     m_failedPath = path;
-    m_sinceFailure.start();
+    m_failedAtMs = NowMs();
     m_retryTimer.start(m_retryDelayMs);
 }
 
@@ -638,13 +668,15 @@ bool CNubrelDlg::StartApply()
     // The converter's configuration from before the write goes to the backups first; no
     // backup, no write.
     std::string error;
-    if (!Backups(Backups::DefaultFolder())
-             .Save(m_baseConfig, m_converterVersion.toStdString(), "apply", {}, std::chrono::system_clock::now(),
-                   &error)) {
+    const std::optional<BackupEntry> backup =
+        Backups(Backups::DefaultFolder())
+            .Save(m_baseConfig, m_converterVersion.toStdString(), "apply", {}, std::chrono::system_clock::now(), &error);
+    if (!backup) {
         ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(error)), QStringLiteral("Error"),
                               QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
+    m_lastBackupPath = backup->path;
 
     ApplyPlan plan;
     if (m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged) {
@@ -684,6 +716,28 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
     SetBusy(Busy::None);
     const bool closing = std::exchange(m_closeRequested, false);
     m_deviceGone = result.status.error == LinkError::Gone;
+    if (m_quitSignal != 0) {
+        // Ended by a signal once the write was over: no box waits for an answer.
+        if (!result.Succeeded())
+            std::fprintf(stderr, "nubrel: the write failed (%s); the configuration from before is in %s "
+                                 "(nubrelctl restore writes it back)\n",
+                         DescribeLinkStatus(result.status).c_str(), m_lastBackupPath.c_str());
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    if (std::exchange(m_restoringBackup, false)) {
+        // The backup's configuration is what the converter holds now, when it went through;
+        // the edits stay pending against it.
+        if (result.Succeeded()) {
+            m_baseConfig = m_restoreTarget;
+            ModalSeam::MessageBox(this, kRestoredText, QStringLiteral("Write"), QMessageBox::Information,
+                                  QMessageBox::Ok);
+        } else {
+            ApplyFailed();
+        }
+        RequestTick();
+        return;
+    }
     // What the converter holds now: each part that was written and confirmed.
     if (result.settings == WriteOutcome::Succeeded)
         m_baseConfig.record = m_applyTarget.record;
@@ -692,7 +746,7 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
     if (!result.Succeeded()) {
         // Everything stays pending, so Apply can be pressed again; a close asked for during
         // the write is dropped, so that the edits are not lost with the program.
-        ModalSeam::MessageBox(this, kErrorText, QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
+        ApplyFailed();
         RequestTick();
         return;
     }
@@ -714,6 +768,73 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
     ClearChangeFlags();
     DisableApply();
     RequestTick();
+}
+
+void CNubrelDlg::ApplyFailed()
+{
+    const QString backup = QDir::toNativeSeparators(QString::fromStdString(m_lastBackupPath));
+    if (!m_connected || m_deviceGone) {
+        ModalSeam::MessageBox(this, kApplyFailedGoneText.arg(backup), QStringLiteral("Error"), QMessageBox::Critical,
+                              QMessageBox::Ok);
+        return;
+    }
+    const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
+        this, kApplyFailedText.arg(backup), QStringLiteral("Error"), QMessageBox::Critical,
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        StartRestoreBackup();
+}
+
+bool CNubrelDlg::StartRestoreBackup()
+{
+    if (m_busy != Busy::None || !m_connected || m_deviceGone)
+        return false;
+    const ConfigFileResult read = ReadConfigFile(m_lastBackupPath);
+    if (!read.ok()) {
+        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(m_lastBackupPath))),
+                              QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
+        return false;
+    }
+    ConverterConfig target = read.document->config;
+    FunctionSettings::At(target.record, FunctionSettings::kKeptByte) = m_keptSettingsByte;
+    // The review lists what the write changes from the configuration the failed Apply was
+    // writing; both parts are written whole, whatever the converter took of that write.
+    CReviewDlg review(Diff(m_applyTarget, target), this);
+    m_reviewing = true;
+    const int answer = ModalSeam::Exec(review);
+    m_reviewing = false;
+    if (answer != QDialog::Accepted) {
+        RequestTick();
+        return false;
+    }
+    ApplyPlan plan;
+    plan.settings = target.record;
+    plan.image = target.image;
+    m_restoreTarget = target;
+    m_restoringBackup = true;
+    SetBusy(Busy::Applying);
+    m_worker.Apply(plan);
+    return true;
+}
+
+void CNubrelDlg::OnTerminationSignal(int signal)
+{
+    if (m_busy != Busy::Applying) {
+        m_quitSignal = signal;
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    if (m_quitSignal == 0) {
+        m_quitSignal = signal;
+        std::fprintf(stderr, "nubrel: finishing the write first (a second signal stops at once)\n");
+        return;
+    }
+    // A second signal: stop in the middle of the write.
+    std::fprintf(stderr, "nubrel: stopped in the middle of the write; the converter may hold part of the new "
+                         "configuration; the configuration from before is in %s (nubrelctl restore writes it back)\n",
+                 m_lastBackupPath.c_str());
+    std::fflush(stderr);
+    std::_Exit(128 + m_quitSignal);
 }
 
 void CNubrelDlg::reject()

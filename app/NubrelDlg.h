@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/ConverterWorker.h"
@@ -46,6 +47,9 @@ struct SupervisorTiming {
     // maxRetryDelayMs while it keeps failing.
     int retryDelayMs = kRetryDelayMs;
     int maxRetryDelayMs = kMaxRetryDelayMs;
+    // The clock the pause before a retry is measured by, in milliseconds (monotonic); empty:
+    // the system's steady clock. Tests step it by hand.
+    std::function<qint64()> clockMs;
     // A tick runs at least this often, for what notifications may miss (a folder that could
     // not be watched, a lost notification). Slow: each wakeup of an idle program costs power.
     int safetyCheckMs = 5000;
@@ -74,6 +78,9 @@ public:
     static const QString kWarningText;
     static const QString kErrorText;
     static const QString kWriteText;
+    static const QString kApplyFailedText;     // %1: the backup; asks whether to write it back now
+    static const QString kApplyFailedGoneText;  // %1: the backup; the converter went away
+    static const QString kRestoredText;        // the backup was written back
     static const QString kAboutItemText;       // the About item of the dialog's menu
     static const QString kOpenItemText;        // "開く(&O)..."
     static const QString kSaveAsItemText;      // "名前を付けて保存(&A)..."
@@ -114,6 +121,18 @@ public:
     void LoadConfigAsEdits(const ConverterConfig& config);
     // The attached converter's version text, else the open file's name, else empty.
     QString DocumentTitle() const;
+
+    // SIGINT, SIGTERM or SIGHUP (delivered through the event loop). Without a write in
+    // flight the dialog ends at once. During a write the write finishes first and the
+    // dialog then ends without a box; a second signal stops at once, after saying on
+    // standard error where the backup is and which command writes it back.
+    void OnTerminationSignal(int signal);
+    // The signal that ended the dialog, or 0.
+    int TerminationSignal() const { return m_quitSignal; }
+    // The backup taken before the last Apply; empty before any.
+    const std::string& LastBackupPath() const { return m_lastBackupPath; }
+    // The retry timer's time left, in ms; -1 when it is not running.
+    int RetryDueInMs() const { return m_retryTimer.isActive() ? m_retryTimer.remainingTime() : -1; }
 
     // The commands of the file menu. Open and Save as ask for the file name.
     void OnOpen();
@@ -165,12 +184,19 @@ private:
     // Runs Tick soon, once, through the event loop (so that it also runs inside a box).
     void RequestTick();
     void Supervise();
+    qint64 NowMs() const;
     void WatchRoots();
     void StartAttach(const std::string& path);
     void OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
     void Load(const std::string& path, const ConverterSnapshot& snapshot);
     void AttachFailed(const std::string& path, const LinkStatus& status);
     void OnApplied(const ApplyResult& result);
+    // After a failed Apply: says that the converter may hold part of the new configuration,
+    // names the backup and offers to write it back.
+    void ApplyFailed();
+    // Writes the backup taken before the last Apply back, after the review; the pages keep
+    // their edits. False when nothing was started.
+    bool StartRestoreBackup();
     // The Apply sequence after the review and the backup; false when nothing was started.
     bool StartApply();
     // The record as the pages show it, whatever their change flags.
@@ -228,7 +254,7 @@ private:
 
     // Back-off for a converter that is found but fails: the path and when it may be tried again.
     std::string m_failedPath;
-    QElapsedTimer m_sinceFailure;
+    qint64 m_failedAtMs = -1;  // NowMs() at the last failed attach; -1: none
     int m_retryDelayMs = 0;
     bool m_tickQueued = false;
 
@@ -237,4 +263,8 @@ private:
     bool m_reviewing = false;       // the list of changes before an Apply is up
     bool m_closeRequested = false;  // Exit while an Apply was writing
     bool m_deviceGone = false;      // the attached converter's device went away under an exchange
+    std::string m_lastBackupPath;   // the backup taken before the last Apply
+    bool m_restoringBackup = false;  // the write running brings that backup back
+    ConverterConfig m_restoreTarget;  // what it writes
+    int m_quitSignal = 0;           // the termination signal received, 0 none
 };

@@ -2,6 +2,7 @@
 // flagged pages store their share, the kept settings byte going back unchanged, the image
 // read back and compared, the "Error" box for a refused or corrupted write with the changes
 // kept pending, and the "Write" box whose Yes ends the program.
+#include <QDir>
 #include <QLineEdit>
 #include <QtTest>
 #include <vector>
@@ -131,6 +132,20 @@ void VerifyBox(const RecordedBox& box, const QString& caption, const QString& te
     QCOMPARE(box.buttons, buttons);
 }
 
+// The box after a failed Apply: the "Error" box says that the converter may hold part of
+// the new configuration and names the backup; while the converter is attached it offers
+// to write the backup back.
+void VerifyFailedApplyBox(const RecordedBox& box, const CNubrelDlg& dlg, bool offersRestore)
+{
+    const QString backup = QDir::toNativeSeparators(QString::fromStdString(dlg.LastBackupPath()));
+    QVERIFY(!dlg.LastBackupPath().empty());
+    QCOMPARE(box.caption, QStringLiteral("Error"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, (offersRestore ? CNubrelDlg::kApplyFailedText : CNubrelDlg::kApplyFailedGoneText).arg(backup));
+    QVERIFY(box.text.startsWith(kErrorText));
+    QCOMPARE(box.buttons, offersRestore ? QMessageBox::Yes | QMessageBox::No : QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
 }  // namespace
 
 class ApplyTest : public QObject {
@@ -142,6 +157,8 @@ private slots:
     void failedWriteKeepsChangesPending();
     void rejectedJudgementTimeGoesOnWithTheHeldValue();
     void yesInTheWriteBoxEndsTheProgram();
+    void aFailedApplyOffersToWriteTheBackupBack_data();
+    void aFailedApplyOffersToWriteTheBackupBack();
 };
 
 void ApplyTest::writesWhatTheFlagsSay_data()
@@ -238,8 +255,10 @@ void ApplyTest::failedWriteKeepsChangesPending()
     QVERIFY(ApplyAndWait(a.dlg));
 
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
-    VerifyBox(a.boxes.Boxes().front(), QStringLiteral("Error"), kErrorText, QMessageBox::Critical,
-              QMessageBox::Ok);
+    if (fault != Unplugged)
+        VerifyFailedApplyBox(a.boxes.Boxes().front(), a.dlg, true);
+    else
+        QCOMPARE(a.boxes.Boxes().front().caption, QStringLiteral("Error"));
     if (fault == Unplugged) {
         // A tick, perhaps one inside the box already, notices the removal and forgets the changes.
         QVERIFY(WaitForDetach(a.dlg));
@@ -308,6 +327,60 @@ void ApplyTest::yesInTheWriteBoxEndsTheProgram()
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
     QCOMPARE(a.boxes.Boxes().front().caption, QStringLiteral("Write"));
     QCOMPARE(a.converter->Image()[kThumbMapOffset[1] + 0x10], std::uint8_t{0x21});
+}
+
+void ApplyTest::aFailedApplyOffersToWriteTheBackupBack_data()
+{
+    QTest::addColumn<bool>("writeBack");
+    QTest::addColumn<bool>("confirm");  // the list of changes before the write back
+    QTest::addRow("yes") << true << true;
+    QTest::addRow("yes, then cancel the list") << true << false;
+    QTest::addRow("no") << false << false;
+}
+
+void ApplyTest::aFailedApplyOffersToWriteTheBackupBack()
+{
+    QFETCH(bool, writeBack);
+    QFETCH(bool, confirm);
+    Attached a;
+    QVERIFY(a.attached);
+    const ConfigImage before = a.converter->Image();
+    const FunctionSettings::Record beforeRecord = a.converter->Settings();
+    const Expected expected = EditPages(a.dlg, kOyaLeft);
+    a.dlg.Tick();
+    // The image write goes through but is not acknowledged: the converter holds the new
+    // image and the program cannot know it.
+    a.converter->Nack();
+    a.boxes.AnswerReview(true);
+    a.boxes.Answer(writeBack ? QMessageBox::Yes : QMessageBox::No);
+    if (writeBack)
+        a.boxes.AnswerReview(confirm);
+    QVERIFY(ApplyAndWait(a.dlg));
+    QVERIFY(WaitForIdle(a.dlg));
+    VerifyFailedApplyBox(a.boxes.Boxes().front(), a.dlg, true);
+
+    if (writeBack && confirm) {
+        // The list showed what the write back changes from the configuration that failed.
+        QCOMPARE(a.boxes.Reviews().size(), std::size_t{2});
+        QVERIFY(!a.boxes.Reviews().back().isEmpty());
+        QCOMPARE(a.boxes.Boxes().size(), std::size_t{2});
+        QCOMPARE(a.boxes.Boxes().back().caption, QStringLiteral("Write"));
+        QCOMPARE(a.boxes.Boxes().back().text, CNubrelDlg::kRestoredText);
+        QVERIFY(a.converter->Image() == before);
+        QCOMPARE(a.converter->Settings(), beforeRecord);
+    } else {
+        QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+        QVERIFY(a.converter->Image() == expected.image);  // nack'd, but stored
+    }
+    // Either way the edits are still pending, and Apply writes them.
+    QVERIFY(a.dlg.AnyChanged());
+    a.dlg.Tick();
+    QVERIFY(a.dlg.ApplyButton().isEnabled());
+    a.boxes.Clear();
+    QVERIFY(ApplyAndWait(a.dlg));
+    QCOMPARE(a.boxes.Boxes().back().caption, QStringLiteral("Write"));
+    QVERIFY(a.converter->Image() == expected.image);
+    QCOMPARE(a.converter->Settings(), expected.record);
 }
 
 QTEST_MAIN(ApplyTest)

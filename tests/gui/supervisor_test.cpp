@@ -173,6 +173,7 @@ private slots:
     void notificationsAloneAttachAndRemove();
     void aNodeRefusedAtFirstIsAttachedWhenItsPermissionsChange();
     void aConverterInUseIsNamedAndRetried();
+    void retriesComeAtTheStatedPausesWhateverWakesTheProgram();
     void whileTheProgramHoldsTheConverterNubrelctlIsToldItIsInUse();
     void anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach();
     void aSlowConverterLeavesTheWindowResponsive();
@@ -485,6 +486,49 @@ void SupervisorTest::aConverterInUseIsNamedAndRetried()
     other.reset();
     QVERIFY(WaitForAttach(dlg));
     QCOMPARE(Exchanges(converter.Host()), AttachWords());
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::retriesComeAtTheStatedPausesWhateverWakesTheProgram()
+{
+    // A converter that keeps failing (held by another program) is tried again 1, 2, 4, then
+    // every 8 s after each failure. The pause is measured on an injected clock: a tick that
+    // comes early (a timer firing before its time, a notification) tries nothing and arms
+    // the retry for the rest of the pause, so that the retry never waits for the next check.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CHidDevice other;
+    QVERIFY(other.Open(converter->DevicePath()));
+    qint64 now = 1000000;
+    CNubrelDlg::Timing timing;
+    timing.replyTimeoutMs = 200;
+    timing.safetyCheckMs = 3600 * 1000;
+    timing.clockMs = [&now] { return now; };
+    CNubrelDlg dlg(nullptr, timing);
+
+    dlg.Tick();
+    QVERIFY(WaitForIdle(dlg));
+    QCOMPARE(dlg.StatusText(), CNubrelDlg::kInUseText);
+    for (const int pause : {1000, 2000, 4000, 8000, 8000}) {
+        const qint64 failedAt = now;
+        // Early: a quarter of the pause has passed.
+        now = failedAt + pause / 4;
+        dlg.Tick();
+        QVERIFY(!dlg.IsBusy());
+        const int rest = pause - pause / 4;
+        QVERIFY2(dlg.RetryDueInMs() > rest - 100 && dlg.RetryDueInMs() <= rest,
+                 qPrintable(QStringLiteral("pause %1: retry due in %2 ms").arg(pause).arg(dlg.RetryDueInMs())));
+        // Still 1 ms early: nothing yet.
+        now = failedAt + pause - 1;
+        dlg.Tick();
+        QVERIFY(!dlg.IsBusy());
+        // Due: the retry runs, and fails again.
+        now = failedAt + pause;
+        dlg.Tick();
+        QVERIFY(dlg.IsBusy());
+        QVERIFY(WaitForIdle(dlg));
+        QVERIFY(!dlg.IsConnected());
+    }
     QVERIFY(boxes.Boxes().empty());
 }
 
