@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QtTest>
+#include <csignal>
 #include <vector>
 
 #include "app/NubrelDlg.h"
@@ -157,6 +158,7 @@ private slots:
     void failedWriteKeepsChangesPending();
     void rejectedJudgementTimeGoesOnWithTheHeldValue();
     void yesInTheWriteBoxEndsTheProgram();
+    void aSignalDuringApplyLetsTheWriteFinishThenEnds();
     void aFailedApplyOffersToWriteTheBackupBack_data();
     void aFailedApplyOffersToWriteTheBackupBack();
 };
@@ -327,6 +329,35 @@ void ApplyTest::yesInTheWriteBoxEndsTheProgram()
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
     QCOMPARE(a.boxes.Boxes().front().caption, QStringLiteral("Write"));
     QCOMPARE(a.converter->Image()[kThumbMapOffset[1] + 0x10], std::uint8_t{0x21});
+}
+
+void ApplyTest::aSignalDuringApplyLetsTheWriteFinishThenEnds()
+{
+    // SIGTERM arrives (through the event loop) while the image is half written: the write
+    // goes on to its end and is verified, then the dialog ends without a box, and the
+    // program would exit with 128 + 15.
+    Attached a;
+    QVERIFY(a.attached);
+    a.dlg.hide();
+    a.dlg.OyaMapPage(2).m_workingCopy[0x12] = 0x24;
+    a.dlg.OyaMapPage(2).m_bChanged = true;
+    CNubrelDlg* dlg = &a.dlg;
+    a.converter->SetRequestHook([dlg, writes = 0](const CEmulatedConverter::Report& request, CEmulatedConverter&) mutable {
+        if (request[0] == 'w' && ++writes == 8)
+            QMetaObject::invokeMethod(dlg, [dlg] { dlg->OnTerminationSignal(SIGTERM); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, &a.dlg, [&a] {
+        QTRY_VERIFY(a.dlg.ApplyButton().isEnabled());
+        a.dlg.ApplyButton().click();
+    });
+    QTimer::singleShot(10000, &a.dlg, [&a] { a.dlg.done(42); });
+    const int result = a.dlg.exec();
+    a.converter->SetRequestHook(nullptr);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(a.dlg.TerminationSignal(), SIGTERM);
+    QVERIFY(a.boxes.Boxes().empty());
+    QCOMPARE(Words(a.converter->TakeRequests()), ApplyWords(false, true));
+    QCOMPARE(a.converter->Image()[kThumbMapOffset[2] + 0x12], std::uint8_t{0x24});
 }
 
 void ApplyTest::aFailedApplyOffersToWriteTheBackupBack_data()
