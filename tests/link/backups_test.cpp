@@ -148,13 +148,19 @@ TEST(BackupsFolder, DefaultFolderFollowsXdgStateHome)
 }
 #endif
 
+// What the restore record says after the steps: nothing (no record: a program that kept
+// none), that the last step's restore finished or did not, or something about another
+// backup than the newest.
+enum class Record { None, Finished, Unfinished, ForAnother };
+
 // Each step is a write with its backup: the write's name and, for a restore, the step
-// whose backup it restores. The last column is the step whose backup restore without an
+// whose backup it restores. The target column is the step whose backup restore without an
 // argument takes, or -1 when there is none.
 struct RestoreCase {
     const char* name;
     std::vector<std::pair<const char*, int>> steps;
     int target;
+    Record record = Record::None;
 };
 
 const RestoreCase kRestoreCases[] = {
@@ -166,6 +172,12 @@ const RestoreCase kRestoreCases[] = {
     {"AWriteAfterARestoreIsUndoneFirst", {{"load", -1}, {"restore", 0}, {"write-image", -1}}, 2},
     {"RestoreOfANamedBackup", {{"load", -1}, {"load", -1}, {"load", -1}, {"restore", 0}, {"apply", -1}, {"restore", 4}},
      3},
+    {"AfterAFinishedRestoreStepsPastIt", {{"load", -1}, {"load", -1}, {"restore", 1}}, 0, Record::Finished},
+    {"AfterAnUnfinishedRestoreTakesItsBackupAgain", {{"load", -1}, {"load", -1}, {"restore", 1}}, 1,
+     Record::Unfinished},
+    {"UnfinishedTwiceStillTakesTheSameBackup", {{"load", -1}, {"load", -1}, {"restore", 1}, {"restore", 1}}, 1,
+     Record::Unfinished},
+    {"ARecordOfAnotherRestoreSaysNothing", {{"load", -1}, {"load", -1}, {"restore", 1}}, 0, Record::ForAnother},
 };
 
 class BackupsRestore : public BackupsTest, public ::testing::WithParamInterface<RestoreCase> {};
@@ -178,6 +190,18 @@ TEST_P(BackupsRestore, TakesTheNewestBackupBeforeTheLastWrite)
         config.record[1] = static_cast<std::uint8_t>(saved.size());
         saved.push_back(Save(config, write, restores >= 0 ? saved[static_cast<std::size_t>(restores)].name : "",
                              static_cast<long>(saved.size())));
+    }
+    if (GetParam().record != Record::None) {
+        const auto& [write, restores] = GetParam().steps.back();
+        const bool another = GetParam().record == Record::ForAnother;
+        std::string error;
+        ASSERT_TRUE(m_backups.RecordRestore({saved[saved.size() - (another ? 2 : 1)].name,
+                                             saved[static_cast<std::size_t>(restores)].path,
+                                             GetParam().record == Record::Finished},
+                                            &error))
+            << error;
+        // The record is no backup: it is neither listed nor ever removed as one.
+        EXPECT_EQ(m_backups.List().size(), saved.size());
     }
     std::string error;
     const std::optional<BackupEntry> target = m_backups.RestoreTarget(&error);
