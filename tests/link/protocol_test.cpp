@@ -190,17 +190,14 @@ const ImageWriteCase kImageWriteCases[] = {
      WriteOutcome::Succeeded},
     {"LastReplyWithoutAck", [](int n, const Payload&, Payload& r) { if (n == 15) r[2] = 0x0A; }, WriteOutcome::Failed},
     {"AckOnlyOnEarlierReplies",
-     [](int n, const Payload&, Payload& r) { r[2] = n == 15 ? 0x00 : kAck; },
+     [](int n, const Payload&, Payload& r) {
+         if (n < 16)
+             r[2] = n == 15 ? 0x00 : kAck;
+     },
      WriteOutcome::Failed},
     {"FirstByteReadBackDiffers", [](int n, const Payload&, Payload& r) { if (n == 16) r[4] ^= 0x01; }, WriteOutcome::Failed},
     {"LastByteReadBackDiffers", [](int n, const Payload&, Payload& r) { if (n == 31) r[35] ^= 0x80; }, WriteOutcome::Failed},
-    {"ReadBackHeaderIsNotJudged",
-     [](int n, const Payload&, Payload& r) {
-         if (n >= 16) {
-             r[0] = r[1] = r[2] = r[3] = 0x99;
-             r[36] = 0x42;
-         }
-     },
+    {"ReadBackBeyondTheHalfIsNotJudged", [](int n, const Payload&, Payload& r) { if (n >= 16) r[36] = 0x42; },
      WriteOutcome::Succeeded},
 };
 
@@ -218,6 +215,20 @@ TEST_P(LinkImageWriteTest, JudgedByTheLastAckAndTheWholeReadBack)
 
 INSTANTIATE_TEST_SUITE_P(Replies, LinkImageWriteTest, ::testing::ValuesIn(kImageWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkProtocolTest, AReadBackReplyThatDoesNotRepeatItsRequestFailsTheWrite)
+{
+    // The reply to another request (here one for another half) is no read-back of this
+    // half, whatever its 32 bytes hold: the write fails as out of step, at that reply.
+    m_converter.tweak = [](int n, const Payload&, Payload& r) {
+        if (n == 20)
+            r[1] ^= 0x01;
+    };
+    Start();
+    EXPECT_EQ(m_protocol.WriteImage(PatternImage(0x40)), WriteOutcome::Failed);
+    EXPECT_EQ(m_protocol.LastStatus().error, LinkError::OutOfStep);
+    EXPECT_EQ(m_peer->Requests().size(), 21u);
+}
 
 TEST_F(LinkProtocolTest, RequestsAreLaidOutByteForByteAndPaddedWithZeros)
 {
