@@ -33,7 +33,7 @@ LinkStatus ConverterSession::Result(bool ok) const
 
 LinkStatus ConverterSession::ReadBracketedOnce(ConverterSnapshot& snapshot, bool settings, bool image)
 {
-    const std::optional<ExchangeBuffer> first = m_protocol.ReadVersionReply();
+    const std::optional<std::u16string> first = m_protocol.ReadVersion();
     if (!first)
         return Result(false);
     if (settings) {
@@ -44,12 +44,21 @@ LinkStatus ConverterSession::ReadBracketedOnce(ConverterSnapshot& snapshot, bool
     }
     if (image && !m_protocol.ReadImage(snapshot.image))
         return Result(false);
-    const std::optional<ExchangeBuffer> last = m_protocol.ReadVersionReply();
-    if (!last)
-        return Result(false);
-    if (*last != *first)
-        return {LinkError::OutOfStep, 0};
-    snapshot.version = CConverterProtocol::VersionText(*first);
+    // Two version requests close the reading, and all three texts must be equal. Only the
+    // text up to its first zero byte is compared: the converter's replies carry nothing else
+    // the program may rely on. When a stale reply came first and the converter's replies fell
+    // one place behind, the first closing request gets the answer to the request before it (a
+    // block, a record or, for a bare version reading, the version itself, which is then
+    // right). One closing request is not enough: a stale reply to the last half of an earlier
+    // reading would equal this reading's last half in the first slot and in the closing one.
+    for (int closing = 0; closing < 2; ++closing) {
+        const std::optional<std::u16string> last = m_protocol.ReadVersion();
+        if (!last)
+            return Result(false);
+        if (*last != *first)
+            return {LinkError::OutOfStep, 0};
+    }
+    snapshot.version = *first;
     return {};
 }
 

@@ -52,11 +52,12 @@ public:
     // The open converter's path; empty when closed.
     const std::string& Path() const { return m_device.Path(); }
 
-    // Every read is bracketed: the version request comes first and last, and the two
-    // replies must be equal; the settings reply must repeat its command byte and each block
-    // reply its request's four bytes. A reply left over from an earlier request (however
-    // late it came) or one missing shifts some reply out of its place, and one of these
-    // checks fails: then nothing of the reading is kept, the line is drained until quiet
+    // Every read is bracketed: the version request comes first and twice last, and the
+    // three version texts must be equal. The converter's other replies carry no header the
+    // program may rely on, so the bracket is the check: a reply left over from an earlier
+    // request (however late it came) shifts every later reply one place on, and a closing
+    // version request then gets another request's answer (a reply missing times out). Then
+    // nothing of the reading is kept, the line is drained until quiet
     // and the whole reading starts over, up to kReadAttempts times in all (OutOfStep after
     // the last). All or nothing: the output changes only when the whole reading passed, and
     // a reading stops at its first failed transfer.

@@ -161,11 +161,11 @@ void ArmLateAt(CEmulatorHost& host, int index, int lateMs)
 class FaultMatrixTest : public QObject {
     Q_OBJECT
 private slots:
-    void attach_data() { AddRows(19, AttachWords()); }
+    void attach_data() { AddRows(AttachWords().size(), AttachWords()); }
     void attach();
     void apply_data() { AddRows(33, ApplyWords(true, true)); }
     void apply();
-    void veryLateAttach_data() { AddLateRows(19, AttachWords()); }
+    void veryLateAttach_data() { AddLateRows(AttachWords().size(), AttachWords()); }
     void veryLateAttach();
     void veryLateApply_data() { AddLateRows(33, ApplyWords(true, true)); }
     void veryLateApply();

@@ -109,7 +109,7 @@ TEST_F(NubrelctlConfigTest, SaveThenLoadOntoAnotherConverterWritesOnlyWhatDiffer
     expected.record[0] = 0xC3;  // the kept byte stays the converter's own
     EXPECT_EQ(Host(), expected);
     // Version, settings read, image read; settings write; 16 block writes and 16 reads back.
-    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "v" + "s" + std::string(16, 'w') + std::string(16, 'r'));
+    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "vv" + "s" + std::string(16, 'w') + std::string(16, 'r'));
     for (const char* line : {"機能設定 \"同時打鍵判定\": 50 -> 3\n", "キー設定 \"取消\": (Cancel) -> ESC\n",
                              "親指シフト左 \";\": 無し -> ヶ\n", "settings written\n", "image written and verified\n"})
         EXPECT_NE(load.out.find(line), std::string::npos) << line << " not in\n" << load.out;
@@ -125,7 +125,7 @@ TEST_F(NubrelctlConfigTest, SaveThenLoadOntoAnotherConverterWritesOnlyWhatDiffer
     const RunResult again = Nubrelctl({"load", "mine.nubrel"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("nothing to write"), std::string::npos) << again.out;
-    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "v");
+    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "vv");
     EXPECT_EQ(BackupList().size(), 1u);
 }
 
@@ -137,7 +137,7 @@ TEST_F(NubrelctlConfigTest, OnlyTheImageWhenOnlyTheImageDiffers)
     m_host.RecordRequests(true);
     const RunResult load = Nubrelctl({"load", "kana.nubrel"});
     ASSERT_EQ(load.status, 0) << load.err;
-    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "v" + std::string(16, 'w') + std::string(16, 'r'));
+    EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "vv" + std::string(16, 'w') + std::string(16, 'r'));
     EXPECT_EQ(load.out.find("settings written"), std::string::npos) << load.out;
     EXPECT_EQ(m_host.Image()[206 + 0x04], 87);
 }

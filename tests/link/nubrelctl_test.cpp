@@ -203,11 +203,11 @@ TEST_F(LinkNubrelctlTest, TwoAtOnceEachGetsTheWholeImageOrInUseNeverATornOne)
 // by the next program).
 enum class Fault { Unplug, Silent, Late };
 
-// read-image: the version, 16 block reads, the version again.
-constexpr int kReadImageExchanges = 18;
+// read-image: the version, 16 block reads, the version twice again.
+constexpr int kReadImageExchanges = 19;
 // write-image first reads the converter for its backup (the version, settings, 16 block
-// reads, the version again); the matrix counts the exchanges of the write itself from there.
-constexpr int kWriteImagePreReads = 19;
+// reads, the version twice again); the matrix counts the exchanges of the write itself from there.
+constexpr int kWriteImagePreReads = 20;
 constexpr int kWriteImageExchanges = 32;
 
 struct MatrixCase {

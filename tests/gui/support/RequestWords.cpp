@@ -32,7 +32,7 @@ QStringList AttachWords()
 {
     QStringList words{QStringLiteral("v"), QStringLiteral("g")};
     AddImageHalves(words, 'r');
-    words << QStringLiteral("v");  // the bracket's second version request
+    words << QStringLiteral("v") << QStringLiteral("v");  // the bracket's closing version requests
     return words;
 }
 
