@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 // toml++ is used header-only, here alone, so the model needs nothing but the standard
 // library at link time.
@@ -915,11 +916,164 @@ std::optional<ConfigFileError> FindNonAsciiContinuation(std::string_view text)
     return std::nullopt;
 }
 
+
+// The deepest nesting a configuration ever needs is [kana."MAP"] other = { SLOT = ... }, four
+// levels; a row is three tables and a list. The TOML library follows nesting by recursion, once
+// per level, so a file of a few hundred kilobytes of "a.a.a…" or "[[[…" would exhaust the stack.
+// The text is therefore measured before the library sees it: the levels of the table header in
+// force, of each dotted name, of each list and inline table and of the names inside those.
+// Only valid TOML must be measured exactly: the library stops at the first error, and up to it
+// the text is valid, so a count that is right for valid TOML is right for every text.
+constexpr int kMaxNesting = 8;
+
+std::optional<ConfigFileError> FindTooDeep(std::string_view text)
+{
+    enum class Mode { Key, Value, Header };
+    struct Level {
+        char bracket;    // '[' a list, '{' an inline table, 0 the line itself
+        int keyLevels;   // levels of the dotted name being given at this level
+    };
+    std::vector<Level> levels{{0, 0}};
+    Mode mode = Mode::Key;
+    int headerLevels = 0;    // of the table header in force
+    int dots = 0;            // dots of the name being read
+    bool lineStarted = false;  // the line holds something other than blanks
+    std::size_t line = 1;
+    const auto at = [&](std::size_t i, std::string_view part) { return text.substr(i, part.size()) == part; };
+    const auto depth = [&] {
+        int total = headerLevels;
+        for (const Level& level : levels)
+            total += level.keyLevels + (level.bracket == '[' ? 1 : 0);  // an inline table is its name's level
+        return total;
+    };
+    const auto tooDeep = [&](std::size_t where) {
+        return ConfigFileError{where, "nested too deeply: more than " + std::to_string(kMaxNesting) +
+                                          " levels of tables, lists and dotted names (a configuration needs 4)"};
+    };
+    // Past a string that starts at text[i]; counts the lines it spans.
+    const auto skipString = [&](std::size_t i) {
+        const char quote = text[i];
+        if (at(i, quote == '"' ? "\"\"\"" : "'''")) {
+            const std::string_view close = quote == '"' ? "\"\"\"" : "'''";
+            i += 3;
+            while (i < text.size() && !at(i, close)) {
+                if (text[i] == '\n')
+                    ++line;
+                if (quote == '"' && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+                    ++i;
+                ++i;
+            }
+            i += 3;
+            while (i < text.size() && text[i] == quote)
+                ++i;
+            return i;
+        }
+        for (++i; i < text.size() && text[i] != '\n'; ++i) {
+            if (quote == '"' && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+                ++i;
+            else if (text[i] == quote)
+                return i + 1;
+        }
+        return i;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            if (levels.size() == 1) {  // a line ends a statement outside lists and inline tables
+                levels.back().keyLevels = 0;
+                mode = Mode::Key;
+                dots = 0;
+                lineStarted = false;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            i = skipString(i);
+            lineStarted = true;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (mode == Mode::Header) {
+            if (c == '.') {
+                if (depth() + ++dots > kMaxNesting)  // a name cut short is measured too
+                    return tooDeep(line);
+            } else if (c == ']') {
+                headerLevels += dots;  // the header's own levels; a [[list]] was counted at its start
+                if (depth() > kMaxNesting)
+                    return tooDeep(line);
+                mode = Mode::Value;  // nothing but a comment may follow
+                // Skip the second bracket of a [[header]].
+                if (at(i, "]]"))
+                    ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (mode == Mode::Key) {
+            if (c == '[' && levels.size() == 1 && !lineStarted) {
+                mode = Mode::Header;
+                headerLevels = at(i, "[[") ? 2 : 1;
+                dots = 0;
+                i += at(i, "[[") ? 2 : 1;
+                lineStarted = true;
+                continue;
+            }
+            lineStarted = true;
+            if (c == '.') {
+                if (depth() + ++dots + 1 > kMaxNesting)
+                    return tooDeep(line);
+            } else if (c == '=') {
+                levels.back().keyLevels = dots + 1;
+                dots = 0;
+                mode = Mode::Value;
+                if (depth() > kMaxNesting)
+                    return tooDeep(line);
+            } else if (c == '}' && levels.size() > 1) {  // an empty inline table
+                levels.pop_back();
+                mode = Mode::Value;
+            }
+            ++i;
+            continue;
+        }
+        // A value.
+        lineStarted = true;
+        if (c == '[' || c == '{') {
+            levels.push_back({c, 0});
+            if (depth() > kMaxNesting)
+                return tooDeep(line);
+            mode = c == '{' ? Mode::Key : Mode::Value;
+            dots = 0;
+        } else if ((c == ']' || c == '}') && levels.size() > 1) {
+            levels.pop_back();
+        } else if (c == ',' && levels.back().bracket == '{') {
+            levels.back().keyLevels = 0;
+            mode = Mode::Key;
+            dots = 0;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions& options)
 {
     ConfigFileResult result;
+    if (std::optional<ConfigFileError> tooDeep = FindTooDeep(text)) {
+        result.error = *tooDeep;
+        return result;
+    }
     const std::string masked = Masked(text);
     bool maskedStage = true;
     try {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "model/ConfigFile.h"
 
@@ -274,6 +275,60 @@ TEST_P(ConfigFileBroken, LoadsNothingAndNamesTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFileBroken, ::testing::ValuesIn(kBrokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each shape of nesting, as TOML text of a given number of levels. Past what a configuration
+// ever needs the file is refused on its line before the TOML library follows it (which it
+// does by recursion, once per level, so 150 000 levels would take the stack down).
+struct DeepCase {
+    const char* name;
+    std::string (*make)(int levels);
+};
+
+std::string Repeat(std::string_view part, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+const DeepCase kDeepCases[] = {
+    {"DottedName", [](int n) { return "a" + Repeat(".a", n - 1) + " = 1"; }},
+    {"DottedNameCutShort", [](int n) { return "a" + Repeat(".a", n - 1); }},
+    {"TableHeader", [](int n) { return "[a" + Repeat(".a", n - 1) + "]"; }},
+    {"ListOfTablesHeader", [](int n) { return "[[a" + Repeat(".a", n - 2) + "]]"; }},
+    {"InlineTables", [](int n) { return "x = " + Repeat("{ a = ", n - 1) + "1" + Repeat(" }", n - 1); }},
+    {"DottedNameInInlineTable", [](int n) { return "x = { a" + Repeat(".a", n - 2) + " = 1 }"; }},
+    {"Lists", [](int n) { return "x = " + Repeat("[", n - 1) + "1" + Repeat("]", n - 1); }},
+    {"ListsOfInlineTables", [](int n) { return "x = " + Repeat("[{ a = ", (n - 1) / 2) + "1" + Repeat(" }]", (n - 1) / 2); }},
+    {"HeaderThenDottedName", [](int n) { return "[a.a.a]\n" + std::string("a") + Repeat(".a", n - 4) + " = 1"; }},
+};
+
+class ConfigFileDeep : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(ConfigFileDeep, DeepestNestingIsRefusedOnItsLineWithoutCrashing)
+{
+    const DeepCase& c = GetParam();
+    const std::string factory = FormatConfigFile(Document([](ConverterConfig&) {}));
+    const std::size_t after = factory.find("version = 1\n") + 12;
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(factory.begin(), factory.begin() + static_cast<long>(after), '\n'));
+    const auto withNesting = [&](int levels) { return factory.substr(0, after) + c.make(levels) + "\n" + factory.substr(after); };
+
+    // Eight levels (twice what the file needs) are left to the reader, which objects to the name.
+    const ConfigFileResult eight = ParseConfigFile(withNesting(8));
+    EXPECT_FALSE(eight.ok());
+    EXPECT_EQ(eight.error.what.find("nested too deeply"), std::string::npos) << eight.error.Describe("file");
+    for (int levels : {9, 150000}) {
+        const ConfigFileResult deep = ParseConfigFile(withNesting(levels));
+        EXPECT_FALSE(deep.ok());
+        EXPECT_NE(deep.error.what.find("nested too deeply"), std::string::npos) << deep.error.what.substr(0, 200);
+        const std::size_t expectedLine = std::string(c.name).rfind("Header", 0) == 0 ? line + 1 : line;
+        EXPECT_EQ(deep.error.line, expectedLine) << levels;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ConfigFileDeep, ::testing::ValuesIn(kDeepCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFile, ErrorsDescribeSourceAndLine)
