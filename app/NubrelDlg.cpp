@@ -647,7 +647,7 @@ bool CNubrelDlg::StartApply()
     // A value the page refuses has been reported by the page; it goes on with what it holds,
     // unless that is out of range too (as the converter may have held it): nothing is written
     // that the page has just called out of range.
-    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged))
+    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged, false))
         return false;
 
     // What is about to change, for the user to confirm. The list belongs to the press of
@@ -1058,7 +1058,7 @@ bool CNubrelDlg::SaveFile(const QString& path)
         return false;
     // A judgement time still in its edit field goes into the file as Apply would take it; a
     // file holds no value out of range (it would not read back).
-    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged))
+    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged, true))
         return false;
     ConfigDocument document;
     document.config = PagesConfig();

@@ -508,8 +508,9 @@ private:
             items.emplace(std::move(name), std::move(read));
         };
         item(kJudgementTimeCaption, true, [this](const toml::node& v) {
-            RecordByte(kJudgementTime) =
-                static_cast<std::uint8_t>(IntegerIn(v, kJudgementTimeCaption, kJudgementMin, kJudgementMax));
+            RecordByte(kJudgementTime) = m_options.anyRecordValue
+                                             ? Byte(v, kJudgementTimeCaption)
+                                             : static_cast<std::uint8_t>(IntegerIn(v, kJudgementTimeCaption, kJudgementMin, kJudgementMax));
         });
         item(kKeyboardCaption, true, [this](const toml::node& v) {
             if (const toml::value<std::string>* name = v.as_string()) {
@@ -519,7 +520,9 @@ private:
                                         " (テンキー無し, 拡張キー無し, フルキーボード, or a number)");
                 RecordByte(kKeyboardType) = *type;
             } else {
-                RecordByte(kKeyboardType) = static_cast<std::uint8_t>(IntegerIn(v, kKeyboardCaption, 0, kTypeCount - 1));
+                RecordByte(kKeyboardType) = m_options.anyRecordValue
+                                                ? Byte(v, kKeyboardCaption)
+                                                : static_cast<std::uint8_t>(IntegerIn(v, kKeyboardCaption, 0, kTypeCount - 1));
             }
         });
         // Boxes first set or clear every bit they edit, companions included; a companion

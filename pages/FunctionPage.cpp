@@ -304,7 +304,7 @@ bool CFunctionPage::SaveData()
     return true;
 }
 
-bool CFunctionPage::SaveDataForWrite(bool take)
+bool CFunctionPage::SaveDataForWrite(bool take, bool toFile)
 {
     const bool taken = !take || SaveData();  // a refused edit has had its message
     if (m_judgementTime < FunctionSettings::kJudgementMin || m_judgementTime > FunctionSettings::kJudgementMax) {
@@ -313,7 +313,7 @@ bool CFunctionPage::SaveDataForWrite(bool take)
                                   QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
-    if (m_keyboardType >= FunctionSettings::kTypeCount) {
+    if (toFile && m_keyboardType >= FunctionSettings::kTypeCount) {
         ModalSeam::MessageBox(this, kKeyboardTypeRangeText.arg(m_keyboardType), kJudgementRangeCaption,
                               QMessageBox::Warning, QMessageBox::Ok);
         return false;

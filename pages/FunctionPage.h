@@ -24,9 +24,11 @@ public:
     bool SaveData();
     // Before a write (Apply, a saved file): takes the edit field back as SaveData does when
     // take is set, then says whether the page holds values a write may carry. A judgement time
-    // outside 5..250 or a keyboard type without a radio button (the converter or a file may
-    // have held one) is refused with a message, once; the caller then writes nothing.
-    bool SaveDataForWrite(bool take);
+    // outside 5..250 (the converter may have held one) is refused with a message, once; the
+    // caller then writes nothing. A keyboard type without a radio button is carried to the
+    // converter as it was, but refused for a file (a configuration file holds only types that
+    // exist).
+    bool SaveDataForWrite(bool take, bool toFile);
     // The judgement time the edit field shows when it is a value SaveData would take,
     // else the one the page holds. No message.
     std::uint8_t ShownJudgementTime() const;
