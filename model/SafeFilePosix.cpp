@@ -274,8 +274,9 @@ bool WriteFileSafely(const std::string& path, std::string_view content, std::str
     // A file being replaced keeps its permission bits, and under root its owner and group
     // (chown first: it clears set-id bits). A new one gets the usual 0666 & ~umask.
     if (exists) {
-        if (::geteuid() == 0)
-            static_cast<void>(::fchown(fd, st.st_uid, st.st_gid));
+        // Best effort: a file system without owners (vfat) keeps the new file root's.
+        if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
         ::fchmod(fd, st.st_mode & 07777);
     }
 
