@@ -140,17 +140,17 @@ void CLayoutCommands::ImportYab()
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Error(QStringLiteral("配列ファイルを開けませんでした。\n") + path + QStringLiteral(": ") + file.errorString());
+    // Only a regular file is read: a pipe or a device chosen by name would block the program.
+    std::string bytes;
+    std::string why;
+    if (!ReadFileLimited(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(kMaxLayoutFile), bytes, &why)) {
+        if (why.rfind("too large", 0) == 0)
+            Error(QStringLiteral("配列ファイルではありません (大きすぎます)。\n") + path);
+        else
+            Error(QStringLiteral("配列ファイルを開けませんでした。\n") + path + QStringLiteral(": ") + QString::fromStdString(why));
         return;
     }
-    const QByteArray bytes = file.read(kMaxLayoutFile + 1);
-    if (bytes.size() > kMaxLayoutFile) {
-        Error(QStringLiteral("配列ファイルではありません (大きすぎます)。\n") + path);
-        return;
-    }
-    const YabImport import = ReadYab(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), DecodeCp932);
+    const YabImport import = ReadYab(bytes, DecodeCp932);
     if (!import.readable) {
         Error(QStringLiteral("配列ファイルを読み込めませんでした。何も変更していません。\n\n") + Lines(import.problems, name));
         return;

@@ -644,9 +644,11 @@ bool CNubrelDlg::StartApply()
 {
     if (m_busy != Busy::None || !m_connected)
         return false;
-    // A value the page refuses has been reported by the page; it goes on with what it holds.
-    if (m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged)
-        m_functionPage.SaveData();
+    // A value the page refuses has been reported by the page; it goes on with what it holds,
+    // unless that is out of range too (as the converter may have held it): nothing is written
+    // that the page has just called out of range.
+    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged, false))
+        return false;
 
     // What is about to change, for the user to confirm. The list belongs to the press of
     // Apply: while it is up the supervisor waits, so that the sequence goes on against the
@@ -1054,9 +1056,10 @@ bool CNubrelDlg::SaveFile(const QString& path)
 {
     if (IsBusy())
         return false;
-    // A judgement time still in its edit field goes into the file as Apply would take it.
-    if (m_functionPage.m_bChanged)
-        m_functionPage.SaveData();
+    // A judgement time still in its edit field goes into the file as Apply would take it; a
+    // file holds no value out of range (it would not read back).
+    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged, true))
+        return false;
     ConfigDocument document;
     document.config = PagesConfig();
     document.converterVersion = m_connected ? m_converterVersion.toStdString() : m_fileConverterVersion;

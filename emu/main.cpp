@@ -3,7 +3,8 @@
 // for the program, then takes control commands from stdin, one per line:
 //   unplug, plug, nack, corrupt, silent, answer, late MS, quit (end of input also quits).
 // With --state the converter's record and image are loaded from FILE at start (a missing
-// file means factory state; a damaged one is kept as FILE.damaged and factory state used),
+// file means factory state; a damaged one is kept as FILE.damaged, or FILE.damaged.1, .2 …
+// beside earlier ones, and factory state used),
 // and saved to FILE after every write the converter stores and at exit. FILE must be a
 // regular file (or not exist yet): anything else is refused at start.
 // With --config the converter starts from a configuration file (.nubrel): its whole
@@ -77,6 +78,23 @@ bool Command(CEmulatorHost& host, const std::string& line)
     return true;
 }
 
+// Moves a damaged state file aside as FILE.damaged, or FILE.damaged.1, .2 … when that is
+// taken, so that each damaged file is kept beside the others rather than replacing one. The
+// new name is made with link(), which never replaces a file, and the old one then removed.
+std::optional<std::string> KeepAside(const std::string& path)
+{
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -140,9 +158,8 @@ int main(int argc, char** argv)
         }
         if (loaded == CEmulatedConverter::LoadResult::Damaged) {
             // Keep the damaged file: the saves below would otherwise overwrite it.
-            const std::string aside = *statePath + ".damaged";
-            if (std::rename(statePath->c_str(), aside.c_str()) == 0)
-                Report(error + "; kept as " + aside + "; starting from the factory state");
+            if (const std::optional<std::string> aside = KeepAside(*statePath))
+                Report(error + "; kept as " + *aside + "; starting from the factory state");
             else
                 Report(error + "; starting from the factory state");
         }

@@ -189,6 +189,28 @@ std::optional<BackupEntry> Backups::Save(const ConverterConfig& config, std::str
     if (ec)
         return fail("cannot create the backup folder " + m_folder + ": " + ec.message());
 
+    ConfigDocument document;
+    document.config = config;
+    document.converterVersion = std::string(converterVersion);
+    document.saved = std::chrono::floor<std::chrono::seconds>(now);
+    document.backupBefore = std::string(before);
+    document.backupRestoring = std::string(restoring);
+    std::string why;
+    const std::optional<BackupEntry> made = CreateNew(FormatConfigFile(document), converterVersion, now, &why);
+    if (!made)
+        return fail(why);
+    const BackupEntry& entry = *made;
+
+    std::vector<BackupEntry> all = List();
+    for (std::size_t i = kKeep; i < all.size(); ++i) {
+        std::error_code removeError;
+        fs::remove(all[i].path, removeError);
+    }
+    return entry;
+}
+
+BackupEntry Backups::FirstCandidate(std::chrono::system_clock::time_point now) const
+{
     // A new backup sorts after every existing one: same or earlier time -> the newest's
     // time with the next sequence number.
     BackupEntry entry;
@@ -198,25 +220,42 @@ std::optional<BackupEntry> Backups::Save(const ConverterConfig& config, std::str
         entry.time = existing.front().time;
         entry.sequence = existing.front().sequence + 1;
     }
-    entry.name = FileName(entry.time, entry.sequence, converterVersion);
-    entry.path = m_folder + "/" + entry.name;
+    return entry;
+}
 
-    ConfigDocument document;
-    document.config = config;
-    document.converterVersion = std::string(converterVersion);
-    document.saved = std::chrono::floor<std::chrono::seconds>(now);
-    document.backupBefore = std::string(before);
-    document.backupRestoring = std::string(restoring);
-    std::string why;
-    if (!WriteFileSafely(entry.path, FormatConfigFile(document), &why))
-        return fail(why);
-
-    std::vector<BackupEntry> all = List();
-    for (std::size_t i = kKeep; i < all.size(); ++i) {
-        std::error_code removeError;
-        fs::remove(all[i].path, removeError);
+BackupEntry Backups::NextCandidate(BackupEntry entry)
+{
+    // Past the largest sequence a name holds, a millisecond later still sorts after.
+    if (entry.sequence >= kMaxSequence) {
+        entry.time += std::chrono::milliseconds(1);
+        entry.sequence = 1;
+    } else {
+        ++entry.sequence;
     }
     return entry;
+}
+
+std::optional<BackupEntry> Backups::CreateNew(std::string_view content, std::string_view converterVersion,
+                                              std::chrono::system_clock::time_point now, std::string* error) const
+{
+    // The file is created only where no file is: a writer that chose the same name at the
+    // same moment (another program, another nubrelctl), or a file that a listing does not
+    // show, moves this one on to the next name instead of being replaced by it.
+    BackupEntry entry = FirstCandidate(now);
+    if (entry.sequence > kMaxSequence)  // a name that carries a sequence beyond any we make
+        entry = NextCandidate(BackupEntry{{}, {}, entry.time, kMaxSequence});
+    for (int attempt = 0; attempt < 1000; ++attempt, entry = NextCandidate(entry)) {
+        entry.name = FileName(entry.time, entry.sequence, converterVersion);
+        entry.path = m_folder + "/" + entry.name;
+        bool existed = false;
+        if (CreateFileSafely(entry.path, content, error, &existed))
+            return entry;
+        if (!existed)
+            return std::nullopt;
+    }
+    if (error)
+        *error = "cannot find a free backup name in " + m_folder;
+    return std::nullopt;
 }
 
 std::optional<BackupEntry> Backups::RestoreTarget(std::string* error) const
@@ -229,7 +268,7 @@ std::optional<BackupEntry> Backups::RestoreTarget(std::string* error) const
     const std::vector<BackupEntry> all = List();
     if (all.empty())
         return fail("no backups in " + m_folder);
-    const ConfigFileResult newest = ReadConfigFile(all.front().path);
+    const ConfigFileResult newest = ReadConfigFile(all.front().path, {.anyRecordValue = true});
     if (!newest.ok())
         return fail("the newest backup cannot be read: " + newest.error.Describe(all.front().path) +
                     "; name a backup to restore");

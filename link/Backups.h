@@ -4,8 +4,9 @@
 //
 // File names: TIME[-N]_CONVERTER.nubrel, for example
 //   2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel
-// TIME is UTC to the millisecond; -N (2, 3, ...) tells apart backups that would get the
-// same time; CONVERTER is the converter's version text cut to letters, digits, '.' and
+// TIME is UTC to the millisecond; -N (2, 3, ... 99999) tells apart backups that would get the
+// same time (past 99999 the next millisecond is taken); a name is created only where no file
+// is, so two writers never replace each other's backup; CONVERTER is the converter's version text cut to letters, digits, '.' and
 // '-'. Backups are ordered by (TIME, N); a new one always sorts after every existing one,
 // even when the clock has gone back. The file header records which write the backup was
 // taken before, and for a restore which backup was being restored.
@@ -96,10 +97,19 @@ public:
     // Reads a backup name back; nothing for any other name.
     static std::optional<BackupEntry> ParseName(std::string_view name);
 
+    // The largest N a name carries.
+    static constexpr unsigned kMaxSequence = 99999;
+
 private:
     // The backup an unfinished restore was writing, when newest is the backup taken before
     // that restore and the file is still there.
     std::optional<BackupEntry> UnfinishedRestore(const BackupEntry& newest) const;
+    // Naming: the first name a new backup tries (sorting after every backup listed), the
+    // one after it, and the creation that takes the first name no file has.
+    BackupEntry FirstCandidate(std::chrono::system_clock::time_point now) const;
+    static BackupEntry NextCandidate(BackupEntry entry);
+    std::optional<BackupEntry> CreateNew(std::string_view content, std::string_view converterVersion,
+                                         std::chrono::system_clock::time_point now, std::string* error) const;
 
     std::string m_folder;
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 // toml++ is used header-only, here alone, so the model needs nothing but the standard
 // library at link time.
@@ -15,6 +16,7 @@
 
 #include "model/ConfigNames.h"
 #include "model/KeyTable.h"
+#include "model/SafeFile.h"
 #include "model/Utf8.h"
 
 namespace cn = config_names;
@@ -232,9 +234,21 @@ std::size_t LineOf(const toml::key& key)
     throw ReadError{line, std::move(what)};
 }
 
+constexpr std::size_t kShownCharacters = 60;
+
+// A text from the file as a message shows it: quoted, cut to 60 characters ("…" marks the
+// cut), and with its code points spelled out where it holds a character one cannot see, so
+// that a decomposed "が" does not look like a valid name refused.
 std::string Shown(std::string_view text)
 {
-    return Quote(text);
+    std::size_t end = 0;
+    for (std::size_t count = 0; end < text.size() && count < kShownCharacters; ++count)
+        end += std::max<std::size_t>(1, DecodeUtf8At(text, end).length);
+    const std::string_view part = text.substr(0, end);
+    std::string shown = end < text.size() ? Quote(std::string(part) + "…") : Quote(part);
+    if (HasInvisibleCharacters(part))
+        shown += " (" + SpelledCodePoints(part) + (end < text.size() ? " …" : "") + ")";
+    return shown;
 }
 
 std::string TypeName(const toml::node& node)
@@ -282,7 +296,7 @@ bool Boolean(const toml::node& node, std::string_view what)
 std::uint8_t UsageCode(const toml::node& node, std::string_view what)
 {
     if (const toml::value<std::string>* name = node.as_string()) {
-        if (const std::optional<std::uint8_t> usage = cn::UsageFromName(name->get()))
+        if (const std::optional<std::uint8_t> usage = cn::UsageFromName(ComposeKana(name->get())))
             return *usage;
         Fail(LineOf(node), "unknown key name " + Shown(name->get()) + " for " + std::string(what) +
                                " (a key without a name is written as a number, e.g. 0xE4)");
@@ -292,12 +306,19 @@ std::uint8_t UsageCode(const toml::node& node, std::string_view what)
     return Byte(node, what);
 }
 
-// A kana code: a glyph or a number.
-std::uint8_t KanaCode(const toml::node& node, std::string_view what)
+// A kana code in a thumb-map slot: a glyph or a number. A digit glyph (the key's own
+// character) is taken only on that digit's own key, as the page shows it; on any other key it
+// would send the key's own letter, not the digit.
+std::uint8_t KanaCode(const toml::node& node, std::string_view what, std::uint8_t slot)
 {
     if (const toml::value<std::string>* glyph = node.as_string()) {
-        if (const std::optional<std::uint8_t> kana = cn::KanaFromName(glyph->get()))
+        const std::string composed = ComposeKana(glyph->get());
+        if (const std::optional<std::uint8_t> kana = cn::KanaFromName(composed)) {
+            if (*kana == 2 && cn::KanaName(2, slot) != composed)
+                Fail(LineOf(node), std::string(what) + " cannot type " + Shown(glyph->get()) +
+                                       ": a digit comes only from its own key (the code 2 elsewhere is written 0x02)");
             return *kana;
+        }
         Fail(LineOf(node), "unknown kana " + Shown(glyph->get()) + " for " + std::string(what) +
                                " (a code without a kana is written as a number, e.g. 0x00)");
     }
@@ -361,7 +382,7 @@ public:
               const std::function<void(const std::string&, const toml::node&)>& handle, std::string_view unknownWhat)
     {
         for (const auto& [key, value] : InFileOrder(m_table)) {
-            const std::optional<std::string> name = resolve(key->str());
+            const std::optional<std::string> name = resolve(ComposeKana(key->str()));
             if (!name)
                 Fail(LineOf(*key), "unknown " + std::string(unknownWhat) + " " + Shown(key->str()) + " in [" + m_section + "]");
             const auto [it, inserted] = m_seen.emplace(*name, LineOf(*key));
@@ -487,17 +508,21 @@ private:
             items.emplace(std::move(name), std::move(read));
         };
         item(kJudgementTimeCaption, true, [this](const toml::node& v) {
-            RecordByte(kJudgementTime) = Byte(v, kJudgementTimeCaption);
+            RecordByte(kJudgementTime) = m_options.anyRecordValue
+                                             ? Byte(v, kJudgementTimeCaption)
+                                             : static_cast<std::uint8_t>(IntegerIn(v, kJudgementTimeCaption, kJudgementMin, kJudgementMax));
         });
         item(kKeyboardCaption, true, [this](const toml::node& v) {
             if (const toml::value<std::string>* name = v.as_string()) {
-                const std::optional<std::uint8_t> type = cn::KeyboardTypeFromName(name->get());
+                const std::optional<std::uint8_t> type = cn::KeyboardTypeFromName(ComposeKana(name->get()));
                 if (!type)
                     Fail(LineOf(v), "unknown keyboard type " + Shown(name->get()) +
                                         " (テンキー無し, 拡張キー無し, フルキーボード, or a number)");
                 RecordByte(kKeyboardType) = *type;
             } else {
-                RecordByte(kKeyboardType) = Byte(v, kKeyboardCaption);
+                RecordByte(kKeyboardType) = m_options.anyRecordValue
+                                                ? Byte(v, kKeyboardCaption)
+                                                : static_cast<std::uint8_t>(IntegerIn(v, kKeyboardCaption, 0, kTypeCount - 1));
             }
         });
         // Boxes first set or clear every bit they edit, companions included; a companion
@@ -618,7 +643,7 @@ private:
                     Fail(LineOf(value), "row " + Quote(name) + " has " + std::to_string(values.size()) +
                                             " kana, one per key: " + std::to_string(row->keys.size()));
                 for (std::size_t k = 0; k < row->keys.size(); ++k)
-                    m_config.image[base + row->slots[k]] = KanaCode(values[k], "key " + Quote(row->keys.substr(k, 1)));
+                    m_config.image[base + row->slots[k]] = KanaCode(values[k], "key " + Quote(row->keys.substr(k, 1)), row->slots[k]);
             },
             "keyboard row");
         for (const cn::KanaRow& row : cn::kKanaRows)
@@ -643,7 +668,7 @@ private:
                 return std::nullopt;
             },
             [this, base, &slotOf](const std::string& name, const toml::node& value) {
-                m_config.image[base + *slotOf(name)] = KanaCode(value, "slot " + Quote(name));
+                m_config.image[base + *slotOf(name)] = KanaCode(value, "slot " + Quote(name), *slotOf(name));
             },
             "slot");
         for (std::uint8_t slot : cn::kKanaOtherSlots)
@@ -915,11 +940,215 @@ std::optional<ConfigFileError> FindNonAsciiContinuation(std::string_view text)
     return std::nullopt;
 }
 
+
+// The deepest nesting a configuration ever needs is [kana."MAP"] other = { SLOT = ... }, four
+// levels; a row is three tables and a list. The TOML library follows nesting by recursion, once
+// per level, so a file of a few hundred kilobytes of "a.a.a…" or "[[[…" would exhaust the stack.
+// The text is therefore measured before the library sees it: the levels of the table header in
+// force, of each dotted name, of each list and inline table and of the names inside those.
+// Only valid TOML must be measured exactly: the library stops at the first error, and up to it
+// the text is valid, so a count that is right for valid TOML is right for every text.
+constexpr int kMaxNesting = 8;
+
+std::optional<ConfigFileError> FindTooDeep(std::string_view text)
+{
+    enum class Mode { Key, Value, Header };
+    struct Level {
+        char bracket;    // '[' a list, '{' an inline table, 0 the line itself
+        int keyLevels;   // levels of the dotted name being given at this level
+    };
+    std::vector<Level> levels{{0, 0}};
+    Mode mode = Mode::Key;
+    int headerLevels = 0;    // of the table header in force
+    int dots = 0;            // dots of the name being read
+    bool lineStarted = false;  // the line holds something other than blanks
+    std::size_t line = 1;
+    const auto at = [&](std::size_t i, std::string_view part) { return text.substr(i, part.size()) == part; };
+    const auto depth = [&] {
+        int total = headerLevels;
+        for (const Level& level : levels)
+            total += level.keyLevels + (level.bracket == '[' ? 1 : 0);  // an inline table is its name's level
+        return total;
+    };
+    const auto tooDeep = [&](std::size_t where) {
+        return ConfigFileError{where, "nested too deeply: more than " + std::to_string(kMaxNesting) +
+                                          " levels of tables, lists and dotted names (a configuration needs 4)"};
+    };
+    // Past a string that starts at text[i]; counts the lines it spans.
+    const auto skipString = [&](std::size_t i) {
+        const char quote = text[i];
+        if (at(i, quote == '"' ? "\"\"\"" : "'''")) {
+            const std::string_view close = quote == '"' ? "\"\"\"" : "'''";
+            i += 3;
+            while (i < text.size() && !at(i, close)) {
+                if (text[i] == '\n')
+                    ++line;
+                if (quote == '"' && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+                    ++i;
+                ++i;
+            }
+            i += 3;
+            while (i < text.size() && text[i] == quote)
+                ++i;
+            return i;
+        }
+        for (++i; i < text.size() && text[i] != '\n'; ++i) {
+            if (quote == '"' && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+                ++i;
+            else if (text[i] == quote)
+                return i + 1;
+        }
+        return i;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            if (levels.size() == 1) {  // a line ends a statement outside lists and inline tables
+                levels.back().keyLevels = 0;
+                mode = Mode::Key;
+                dots = 0;
+                lineStarted = false;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            i = skipString(i);
+            lineStarted = true;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (mode == Mode::Header) {
+            if (c == '.') {
+                if (depth() + ++dots > kMaxNesting)  // a name cut short is measured too
+                    return tooDeep(line);
+            } else if (c == ']') {
+                headerLevels += dots;  // the header's own levels; a [[list]] was counted at its start
+                if (depth() > kMaxNesting)
+                    return tooDeep(line);
+                mode = Mode::Value;  // nothing but a comment may follow
+                // Skip the second bracket of a [[header]].
+                if (at(i, "]]"))
+                    ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (mode == Mode::Key) {
+            if (c == '[' && levels.size() == 1 && !lineStarted) {
+                mode = Mode::Header;
+                headerLevels = at(i, "[[") ? 2 : 1;
+                dots = 0;
+                i += at(i, "[[") ? 2 : 1;
+                lineStarted = true;
+                continue;
+            }
+            lineStarted = true;
+            if (c == '.') {
+                if (depth() + ++dots + 1 > kMaxNesting)
+                    return tooDeep(line);
+            } else if (c == '=') {
+                levels.back().keyLevels = dots + 1;
+                dots = 0;
+                mode = Mode::Value;
+                if (depth() > kMaxNesting)
+                    return tooDeep(line);
+            } else if (c == '}' && levels.size() > 1) {  // an empty inline table
+                levels.pop_back();
+                mode = Mode::Value;
+            }
+            ++i;
+            continue;
+        }
+        // A value.
+        lineStarted = true;
+        if (c == '[' || c == '{') {
+            levels.push_back({c, 0});
+            if (depth() > kMaxNesting)
+                return tooDeep(line);
+            mode = c == '{' ? Mode::Key : Mode::Value;
+            dots = 0;
+        } else if ((c == ']' || c == '}') && levels.size() > 1) {
+            levels.pop_back();
+        } else if (c == ',' && levels.back().bracket == '{') {
+            levels.back().keyLevels = 0;
+            mode = Mode::Key;
+            dots = 0;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// For a name that the library refuses as given twice on a line: the name as the line gives it
+// (its last part, where it is dotted or a header) and the line where it was given first, found
+// in what the lines before it hold. Nothing when that cannot be told (both in one inline table).
+std::optional<std::pair<std::string, std::size_t>> FirstDefinition(std::string_view text, std::size_t line)
+{
+    std::size_t start = 0;
+    for (std::size_t l = 1; l < line && start < text.size(); ++l) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        start = end + 1;
+    }
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string name;
+    try {
+        const toml::table given = toml::parse(text.substr(start, end - start));
+        const toml::table* table = &given;
+        while (table && table->size() == 1) {
+            const toml::table* inner = nullptr;
+            for (const auto& [key, value] : *table) {
+                name = std::string(key.str());
+                inner = value.as_table();
+            }
+            table = inner;
+        }
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
+    }
+    if (name.empty())
+        return std::nullopt;
+    std::size_t first = 0;
+    try {
+        const toml::table before = toml::parse(text.substr(0, start));
+        // Depth is bounded: the text was measured before the library saw it.
+        const std::function<void(const toml::table&)> search = [&](const toml::table& table) {
+            for (const auto& [key, value] : table) {
+                if (key.str() == name && LineOf(key) < line)
+                    first = std::max(first, LineOf(key));
+                if (const toml::table* inner = value.as_table())
+                    search(*inner);
+            }
+        };
+        search(before);
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
+    }
+    if (first == 0)
+        return std::nullopt;
+    return std::pair{name, first};
+}
+
 }  // namespace
 
 ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions& options)
 {
     ConfigFileResult result;
+    if (std::optional<ConfigFileError> tooDeep = FindTooDeep(text)) {
+        result.error = *tooDeep;
+        return result;
+    }
     const std::string masked = Masked(text);
     bool maskedStage = true;
     try {
@@ -934,10 +1163,16 @@ ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions&
     } catch (const toml::parse_error& error) {
         std::string what(error.description());
         // The library words a repeated name as a redefinition and quotes it garbled.
-        if (what.find("cannot redefine existing") != std::string::npos)
+        const bool duplicate = what.find("cannot redefine existing") != std::string::npos;
+        if (duplicate)
             what = "duplicate entry: a name on this line is given earlier in the same table";
         if (maskedStage)  // characters named as they are in the file
             what = Unmasked(what, MaskedCharacterAt(masked, error.source().begin.line, error.source().begin.column));
+        if (duplicate) {
+            if (const auto first = FirstDefinition(maskedStage ? std::string_view(masked) : text, error.source().begin.line))
+                what = "duplicate entry " + Shown(maskedStage ? Unmasked(first->first, std::nullopt) : first->first) +
+                       " (first on line " + std::to_string(first->second) + ")";
+        }
         result.error = {error.source().begin.line, what};
     } catch (const ReadError& error) {
         result.error = {error.line, error.what};
@@ -948,25 +1183,10 @@ ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions&
 ConfigFileResult ReadConfigFile(const std::string& path, const ConfigFileOptions& options)
 {
     ConfigFileResult result;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        result.error = {0, std::string("cannot open it: ") + std::strerror(errno)};
-        return result;
-    }
     std::string text;
-    char chunk[8192];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= kMaxFileSize)
-        text.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    const int err = errno;
-    std::fclose(file);
-    if (failed) {
-        result.error = {0, std::string("cannot read it: ") + std::strerror(err)};
-        return result;
-    }
-    if (text.size() > kMaxFileSize) {
-        result.error = {0, "too large for a configuration file (over 1 MiB)"};
+    std::string why;
+    if (!ReadFileLimited(path, kMaxFileSize, text, &why)) {
+        result.error = {0, why.rfind("too large", 0) == 0 ? "too large for a configuration file (over 1 MiB)" : why};
         return result;
     }
     return ParseConfigFile(text, options);

@@ -40,6 +40,10 @@ struct ConfigFileOptions {
     // A section or an entry that the file leaves out takes its factory value. Without it,
     // anything left out is an error.
     bool fillFactory = false;
+    // A backup holds the converter's record as it was read, a judgement time or a keyboard
+    // type out of range included; with this set such values are read as they are, so that a
+    // restore puts back exactly what was there. Without it they are errors.
+    bool anyRecordValue = false;
 };
 
 struct ConfigFileError {

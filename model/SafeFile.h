@@ -1,15 +1,55 @@
-// Writing a whole file so that a crash, a full disk or a failed write never leaves a
-// truncated or half-new file: the content goes to a new temporary file in the target's
-// folder, is flushed to the disk, and only then renamed over the target.
+// Whole files in and out, safely.
 //
-// The platform calls live in SafeFilePosix.cpp (one file per platform, chosen by CMake).
+// Writing: the content goes to a new temporary file in the target's folder, is flushed to the
+// disk, and only then renamed over the target, so a crash, a full disk or a failed write never
+// leaves a truncated or half-new file. Only a regular file, or a path where nothing is yet, is
+// replaced that way: a symbolic link has the file it points to replaced (the link stays), a
+// file with several hard links is rewritten in place once the full temporary copy is on the
+// disk (every link sees the new content), and folders, devices, pipes and sockets are refused
+// (a pipe, "-" and standard output are written as streams where the caller allows it).
+//
+// Reading: only a regular file is read, and only up to a limit, so a pipe, a device or a
+// folder given as an input is refused at once instead of blocking or reading for ever.
+//
+// The platform calls live in SafeFilePosix.cpp and SafeFileWin.cpp (one per platform, chosen
+// by CMake).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+struct WriteFileOptions {
+    // Replace a file the user may not write (its permission bits kept), as cp -f does.
+    // Without it such a file is refused, as cp refuses it.
+    bool force = false;
+    // The output may be a stream: "-" is standard output, and a pipe (FIFO) or the very file
+    // standard output is open on is written as it is, with no temporary file.
+    bool stream = false;
+    // Temporary files of earlier writes in the target's folder (left by a write that was
+    // killed) older than this are removed after a successful write.
+    std::chrono::seconds staleAfter = std::chrono::hours(1);
+};
+
 // Makes content the whole of path. On success path holds exactly content (an existing
-// file keeps its permission bits). On failure path is as it was (old content, or still
-// absent), no temporary file is left behind, and *error (when given) says what failed,
-// naming the file.
-bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error = nullptr);
+// file keeps its permission bits and, for root, its owner and group). On failure path is as
+// it was (old content, or still absent), no temporary file is left behind (but for a hard
+// link whose rewrite failed midway: the message then names the temporary file that holds the
+// full content), and *error (when given) says what failed, naming the file.
+bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error = nullptr,
+                     const WriteFileOptions& options = {});
+
+// Makes a new file path holding content, written in full under a temporary name first, and
+// never replaces anything: when path exists already, fails with *existed set (and *error
+// saying so). Otherwise as WriteFileSafely.
+bool CreateFileSafely(const std::string& path, std::string_view content, std::string* error, bool* existed,
+                      const WriteFileOptions& options = {});
+
+// Whether name is the name of a temporary file that WriteFileSafely makes beside a target.
+bool IsTemporaryFileName(std::string_view name);
+
+// Reads the whole of a regular file of at most maxBytes. A folder, a pipe, a device, a
+// socket, a file that cannot be opened or read, and a larger file are refused at once with
+// *error (when given) saying why (without the file's name, which the caller knows).
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -47,9 +48,96 @@ bool WriteAll(HANDLE file, std::string_view content)
 
 }  // namespace
 
-bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error)
+bool IsTemporaryFileName(std::string_view name)
 {
+    // ".NAME.tmp-PID-N"
+    const std::size_t mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2)
+        return false;
+    const std::string_view rest = name.substr(mark + 5);
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size())
+        return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i != dash && (rest[i] < '0' || rest[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error)
+{
+    // Only a regular file on a disk is read: a device name (NUL, COM1, a pipe) is refused.
+    const HANDLE file = ::CreateFileW(PathOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = "cannot open it: " + std::system_category().message(static_cast<int>(::GetLastError()));
+        return false;
+    }
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        if (error)
+            *error = "it is a device or a pipe, not a file";
+        return false;
+    }
+    bytes.clear();
+    char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            if (error)
+                *error = "cannot read it: " + std::system_category().message(static_cast<int>(::GetLastError()));
+            ::CloseHandle(file);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, got);
+        if (bytes.size() > maxBytes) {
+            if (error)
+                *error = "too large (over " + std::to_string(maxBytes) + " bytes)";
+            ::CloseHandle(file);
+            return false;
+        }
+    }
+    ::CloseHandle(file);
+    return true;
+}
+
+bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error, const WriteFileOptions& options)
+{
+    if (options.stream && path == "-") {
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD written = 0;
+        std::string_view rest = content;
+        while (!rest.empty()) {
+            if (!::WriteFile(out, rest.data(), static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 30)), &written,
+                             nullptr)) {
+                SetError(error, "standard output", ::GetLastError());
+                return false;
+            }
+            rest.remove_prefix(written);
+        }
+        return true;
+    }
     const std::filesystem::path target = PathOf(path);
+    {
+        // A folder or a device is never replaced.
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::status(target, ec);
+        if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            if (error)
+                *error = "cannot write " + path + ": it is not a file (nothing was written)";
+            return false;
+        }
+        if (!ec && std::filesystem::is_regular_file(status) && !options.force &&
+            (::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0) {
+            if (error)
+                *error = "cannot write " + path + ": it is read-only (nubrelctl --force replaces it)";
+            return false;
+        }
+    }
     std::filesystem::path temp;
     const HANDLE file = CreateTemporary(target, temp);
     if (file == INVALID_HANDLE_VALUE) {
@@ -66,6 +154,37 @@ bool WriteFileSafely(const std::string& path, std::string_view content, std::str
     if (ok && !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
         err = ::GetLastError();
+    }
+    if (!ok) {
+        ::DeleteFileW(temp.c_str());
+        SetError(error, path, err);
+        return false;
+    }
+    return true;
+}
+
+bool CreateFileSafely(const std::string& path, std::string_view content, std::string* error, bool* existed,
+                      const WriteFileOptions&)
+{
+    *existed = false;
+    const std::filesystem::path target = PathOf(path);
+    std::filesystem::path temp;
+    const HANDLE file = CreateTemporary(target, temp);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetError(error, path, ::GetLastError());
+        return false;
+    }
+    bool ok = WriteAll(file, content) && ::FlushFileBuffers(file);
+    DWORD err = ok ? 0 : ::GetLastError();
+    if (!::CloseHandle(file) && ok) {
+        ok = false;
+        err = ::GetLastError();
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where the name is taken.
+    if (ok && !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        err = ::GetLastError();
+        *existed = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
     }
     if (!ok) {
         ::DeleteFileW(temp.c_str());

@@ -28,3 +28,17 @@ std::string ToUtf8(std::u16string_view text);
 // The text with every byte sequence that is not well-formed UTF-8 (overlong forms,
 // surrogates and code points above U+10FFFF included) replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
+
+// The text with each kana followed by a combining voiced or semi-voiced sound mark
+// (U+3099, U+309A) written as the one precomposed kana, as Unicode normalisation form C
+// has it: "か" U+3099 becomes "が". Names typed on some systems (macOS file names, text
+// pasted from there) arrive decomposed and would otherwise not match a name that looks the same.
+std::string ComposeKana(std::string_view text);
+
+// Whether the text holds a character that is not seen on its own: a combining mark, a
+// zero-width or direction character, a byte-order mark.
+bool HasInvisibleCharacters(std::string_view text);
+
+// Each character of the text as its code point, "U+304B U+3099"; bytes that are not UTF-8
+// as "0xE3".
+std::string SpelledCodePoints(std::string_view text);

@@ -17,6 +17,9 @@ const QString CFunctionPage::kJudgementRangeText =
     QStringLiteral("同時打鍵判定の値 %1 は 5 から 250 の範囲外です。\n"
                    "5 から 250 までの値を指定してください。");
 const QString CFunctionPage::kJudgementRangeCaption = QStringLiteral("Warning");
+const QString CFunctionPage::kKeyboardTypeRangeText =
+    QStringLiteral("キーボードの種類 %1 はありません。\n"
+                   "テンキー無し、拡張キー無し、フルキーボードのどれかを選んでください。");
 
 namespace {
 
@@ -298,6 +301,23 @@ bool CFunctionPage::SaveData()
         return false;
     }
     m_judgementTime = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+bool CFunctionPage::SaveDataForWrite(bool take, bool toFile)
+{
+    const bool taken = !take || SaveData();  // a refused edit has had its message
+    if (m_judgementTime < FunctionSettings::kJudgementMin || m_judgementTime > FunctionSettings::kJudgementMax) {
+        if (taken)
+            ModalSeam::MessageBox(this, kJudgementRangeText.arg(m_judgementTime), kJudgementRangeCaption,
+                                  QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    if (toFile && m_keyboardType >= FunctionSettings::kTypeCount) {
+        ModalSeam::MessageBox(this, kKeyboardTypeRangeText.arg(m_keyboardType), kJudgementRangeCaption,
+                              QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
     return true;
 }
 

@@ -22,6 +22,13 @@ public:
     // Takes the judgement time back from its edit field. A value outside 5..250 is
     // refused with a message and false; the page then keeps the value it held.
     bool SaveData();
+    // Before a write (Apply, a saved file): takes the edit field back as SaveData does when
+    // take is set, then says whether the page holds values a write may carry. A judgement time
+    // outside 5..250 (the converter may have held one) is refused with a message, once; the
+    // caller then writes nothing. A keyboard type without a radio button is carried to the
+    // converter as it was, but refused for a file (a configuration file holds only types that
+    // exist).
+    bool SaveDataForWrite(bool take, bool toFile);
     // The judgement time the edit field shows when it is a value SaveData would take,
     // else the one the page holds. No message.
     std::uint8_t ShownJudgementTime() const;
@@ -34,6 +41,7 @@ public:
 
     static const QString kJudgementRangeText;  // the message of a rejected judgement time
     static const QString kJudgementRangeCaption;
+    static const QString kKeyboardTypeRangeText;  // a keyboard type no radio button offers
 
 private:
     void CreateControls();

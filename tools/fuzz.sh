@@ -3,9 +3,10 @@
 # Builds the libFuzzer targets in fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/ (or $NUBREL_FUZZ_BUILD_DIR) and runs each for
 # SECONDS (default 30), or only those named (report_descriptor, uevent, protocol, emu_state,
-# config_file, yab_file). Each starts from its seeds in fuzz/corpus/TARGET; what it learns goes to a
-# scratch folder, never into the tree. Installs what is missing first. Exits non-zero when
-# any target crashes; the input that did it is kept as build-fuzz/crashes/TARGET/crash-*.
+# config_file, yab_file). Each starts from its seeds in fuzz/corpus/TARGET (and the tokens of
+# fuzz/TARGET.dict where there is one); what it learns goes to a scratch folder, never into the
+# tree. Installs what is missing first. Exits non-zero when any target crashes; the input that
+# did it is kept as build-fuzz/crashes/TARGET/crash-*.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${NUBREL_FUZZ_BUILD_DIR:-$top/build-fuzz}"
@@ -35,8 +36,11 @@ for t in "${targets[@]}"; do
   phase "running $t for $seconds s"
   crashes="$build/crashes/$t"
   mkdir -p "$scratch/$t" "$crashes"
+  # A target may have a dictionary of tokens (fuzz/TARGET.dict) that it builds inputs from.
+  dict=()
+  if [ -f "$top/fuzz/$t.dict" ]; then dict=(-dict="$top/fuzz/$t.dict"); fi
   # New inputs go to the scratch folder (first directory); the seeds are only read.
-  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$build/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$crashes/" "$scratch/$t" "$top/fuzz/corpus/$t" >"$scratch/$t.log" 2>&1; then
     tail -n 60 "$scratch/$t.log" >&2
     failed+=("$t")

@@ -10,8 +10,10 @@
 //   nubrelctl backups                     the automatic backups, newest first
 //   nubrelctl restore [BACKUP]            a backup onto the converter
 //   nubrelctl read-image FILE             the converter's 512-byte configuration image into FILE
+//                                         ("-": standard output)
 //   nubrelctl write-image FILE            FILE (exactly 512 bytes) into the converter, verified
 //   nubrelctl default-image FILE          the 512-byte default configuration image into FILE
+//                                         ("-": standard output)
 //   nubrelctl chart OUT [CONFIG]          a chart of the kana layout (OUT .svg, .pdf or .png)
 //                                         from the converter or from CONFIG
 //   nubrelctl export-yab CONFIG OUT       CONFIG's three kana maps as a yab layout file
@@ -23,6 +25,13 @@
 // configuration is read from it and saved as a backup (Backups); when that fails, nothing
 // is written. --fill-factory gives what a file leaves out its factory value; without it a
 // file must be whole.
+//
+// Output files: a file is replaced whole (a temporary file renamed over it); a symbolic link
+// has the file it points to replaced; a file with several hard links is rewritten in place
+// after its full new content is on the disk; a folder, a device or a pipe is never replaced
+// (read-image and default-image write to a pipe, and to standard output given as "-"); a
+// file the user may not write is refused unless --force is given. Input files must be
+// regular files: a pipe, a device or a folder is refused at once.
 //
 // Exit status: 0 done; 1 no converter found; 2 a transfer failed or timed out (or the
 // converter could not be opened); 3 a write was not acknowledged or read back differently;
@@ -100,11 +109,16 @@ void Fail(const char* format, const std::string& a = {}, const std::string& b = 
     std::fputc('\n', stderr);
 }
 
-// Writes a whole file safely, reporting a failure on stderr.
-bool WriteOutput(const std::string& path, std::string_view content)
+constexpr std::string_view kForceOption = "--force";
+// --force: an output file the user may not write is replaced all the same, as cp -f does.
+bool g_forceOutput = false;
+
+// Writes a whole file safely, reporting a failure on stderr. A stream output ("-", a pipe,
+// standard output) is written as it is.
+bool WriteOutput(const std::string& path, std::string_view content, bool stream = false)
 {
     std::string error;
-    if (WriteFileSafely(path, content, &error))
+    if (WriteFileSafely(path, content, &error, {.force = g_forceOutput, .stream = stream}))
         return true;
     Fail("%s", error);
     return false;
@@ -113,24 +127,18 @@ bool WriteOutput(const std::string& path, std::string_view content)
 // Reads a configuration image file, which must hold exactly 512 bytes.
 bool ReadImageFile(const char* path, ConfigImage& image)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        Fail("cannot open %s: %s", path, std::strerror(errno));
+    std::string bytes;
+    std::string why;
+    if (!ReadFileLimited(path, kImageSize, bytes, &why)) {
+        if (why.rfind("too large", 0) == 0)
+            Fail("%s is not a configuration image: %s", path, "it is longer than 512 bytes");
+        else
+            Fail("%s: %s", path, why);
         return false;
     }
-    std::vector<std::uint8_t> bytes(kImageSize + 1);
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool readError = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (readError) {
-        Fail("cannot read %s: %s", path, std::strerror(readErrno));
-        return false;
-    }
-    if (got != kImageSize) {
+    if (bytes.size() != kImageSize) {
         Fail("%s is not a configuration image: %s", path,
-             got > kImageSize ? std::string("it is longer than 512 bytes")
-                              : "it has " + std::to_string(got) + " bytes, not exactly 512");
+             "it has " + std::to_string(bytes.size()) + " bytes, not exactly 512");
         return false;
     }
     std::copy_n(bytes.begin(), kImageSize, image.bytes.begin());
@@ -187,9 +195,10 @@ ConverterConfig ConfigOf(const ConverterSnapshot& snapshot)
 
 // Reads a configuration file; gives nothing after one line on stderr naming file, line and
 // reason.
-std::optional<ConfigDocument> ReadDocument(const std::string& path, bool fillFactory)
+// A backup (restore) is read with its record as it is, out-of-range values included.
+std::optional<ConfigDocument> ReadDocument(const std::string& path, bool fillFactory, bool backup = false)
 {
-    ConfigFileResult read = ReadConfigFile(path, {.fillFactory = fillFactory});
+    ConfigFileResult read = ReadConfigFile(path, {.fillFactory = fillFactory, .anyRecordValue = backup});
     if (!read.ok()) {
         Fail("%s", read.error.Describe(path));
         return std::nullopt;
@@ -465,7 +474,7 @@ int ReadImage(const Args& args)
     ConfigImage image;
     if (const LinkStatus status = session.ReadImage(image); !status)
         return Failed("reading the image", status);
-    return WriteOutput(args.files[0], std::string_view(reinterpret_cast<const char*>(image.data()), kImageSize))
+    return WriteOutput(args.files[0], std::string_view(reinterpret_cast<const char*>(image.data()), kImageSize), true)
                ? kExitOk
                : kExitCannotCreate;
 }
@@ -497,7 +506,7 @@ int DefaultImage(const Args& args)
 {
     ConfigImage image;
     CKeyTable().BuildDefaultImage(&image);
-    return WriteOutput(args.files[0], std::string_view(reinterpret_cast<const char*>(image.data()), kImageSize))
+    return WriteOutput(args.files[0], std::string_view(reinterpret_cast<const char*>(image.data()), kImageSize), true)
                ? kExitOk
                : kExitCannotCreate;
 }
@@ -573,7 +582,7 @@ int Restore(const Args& args)
     const std::optional<BackupEntry> source = RestoreSource(args);
     if (!source)
         return kExitUsage;
-    const std::optional<ConfigDocument> document = ReadDocument(source->path, false);
+    const std::optional<ConfigDocument> document = ReadDocument(source->path, false, true);
     if (!document)
         return kExitUsage;
     std::printf("restoring %s\n", source->path.c_str());
@@ -604,7 +613,9 @@ int DiffCommand(const Args& args)
         if (ReadConverter(session, snapshot) != kExitOk)
             return kDiffTrouble;
         before = ConfigOf(snapshot);
-        after = file->config;
+        // As load would write it: the converter keeps its own kept byte, so a file's differing
+        // one is no change (load then has nothing to write, and diff must agree).
+        after = WithConvertersKeptByte(file->config, snapshot);
     }
     const std::vector<ConfigChange> changes = Diff(before, after);
     PrintChanges(changes);
@@ -632,7 +643,7 @@ int ListBackups(const Args&)
     const std::optional<BackupEntry> next = backups.RestoreTarget(&why);
     std::printf("backups in %s, newest first (* is what restore without an argument takes):\n", backups.Folder().c_str());
     for (const BackupEntry& entry : all) {
-        const ConfigFileResult read = ReadConfigFile(entry.path);
+        const ConfigFileResult read = ReadConfigFile(entry.path, {.anyRecordValue = true});
         std::string note = "unreadable";
         if (read.ok()) {
             note = read.document->backupBefore.empty() ? "" : "before " + read.document->backupBefore;
@@ -648,26 +659,14 @@ int ListBackups(const Args&)
 // Reads a whole input file of at most maxBytes; false after one line on stderr.
 bool ReadInputFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        Fail("cannot open %s: %s", path, std::strerror(errno));
-        return false;
-    }
-    bytes.assign(maxBytes + 1, '\0');
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool readError = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (readError) {
-        Fail("cannot read %s: %s", path, std::strerror(readErrno));
-        return false;
-    }
-    if (got > maxBytes) {
+    std::string why;
+    if (ReadFileLimited(path, maxBytes, bytes, &why))
+        return true;
+    if (why.rfind("too large", 0) == 0)
         Fail("%s is too large for a layout file (more than %s bytes)", path, std::to_string(maxBytes));
-        return false;
-    }
-    bytes.resize(got);
-    return true;
+    else
+        Fail("%s: %s", path, why);
+    return false;
 }
 
 std::optional<ChartFormat> ChartFormatOf(const std::string& path)
@@ -828,6 +827,8 @@ void PrintHelp()
                 "Before load, reset, restore and write-image write anything, the converter's configuration is\n"
                 "saved in ${XDG_STATE_HOME:-~/.local/state}/nubrel/backups (newest 50 kept); when that fails\n"
                 "nothing is written. --fill-factory gives what a file leaves out its factory value.\n"
+                "Outputs replace only regular files (a link's target, keeping the link); --force replaces a\n"
+                "read-only one. read-image and default-image write to standard output given as \"-\".\n"
                 "\n"
                 "exit status: 0 done, 1 no converter found, 2 a transfer failed or timed out, 3 a write was not\n"
                 "acknowledged or read back differently, 4 the converter is used by another program, 64 wrong\n"
@@ -851,6 +852,8 @@ int Run(const Command& command, int argc, char** argv)
         const std::string_view arg = argv[i];
         if (arg == kFillFactoryOption && command.fillFactory && !args.fillFactory)
             args.fillFactory = true;
+        else if (arg == kForceOption && !g_forceOutput)
+            g_forceOutput = true;
         else if (arg.size() > 1 && arg[0] == '-')
             return Usage(command);
         else

@@ -180,21 +180,25 @@ TEST_F(EmuBinaryTest, UsageErrorsExit64)
 
 TEST_F(EmuBinaryTest, DamagedStateFileIsKeptAsideAndFactoryStateSavedAtExit)
 {
+    // Each damaged file is kept beside those kept before: .damaged, then .damaged.1.
     const std::string state = m_temp + "/converter.state";
-    {
-        std::ofstream(state) << "NUBREL-EMU-STATE 1\nrecord 5A 32\n";
+    const std::string damaged[] = {"NUBREL-EMU-STATE 1\nrecord 5A 32\n", "NUBREL-EMU-STATE 1\nimage 00\n"};
+    const std::string asides[] = {state + ".damaged", state + ".damaged.1"};
+    for (const std::string& content : damaged) {
+        std::ofstream(state) << content;
+        EmulatorProcess emu({m_temp + "/converter", "--state", state});
+        ASSERT_TRUE(emu.Started());
+        emu.ReadLines(2);
+        emu.CloseInput();  // end of input quits
+        EXPECT_EQ(emu.Wait(), 0);
+        EXPECT_NE(emu.ErrorText().find("damaged"), std::string::npos);
     }
-    EmulatorProcess emu({m_temp + "/converter", "--state", state});
-    ASSERT_TRUE(emu.Started());
-    emu.ReadLines(2);
-    emu.CloseInput();  // end of input quits
-    EXPECT_EQ(emu.Wait(), 0);
-    EXPECT_NE(emu.ErrorText().find("damaged"), std::string::npos);
-
-    std::ifstream aside(state + ".damaged");
-    std::stringstream kept;
-    kept << aside.rdbuf();
-    EXPECT_EQ(kept.str(), "NUBREL-EMU-STATE 1\nrecord 5A 32\n");
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::ifstream aside(asides[i]);
+        std::stringstream kept;
+        kept << aside.rdbuf();
+        EXPECT_EQ(kept.str(), damaged[i]) << asides[i];
+    }
     CEmulatedConverter saved;
     saved.SetImage({});
     EXPECT_EQ(saved.LoadStateFile(state), CEmulatedConverter::LoadResult::Loaded);

@@ -130,34 +130,37 @@ void FunctionPageApplyTest::judgementTimeOutOfRange_data()
 }
 
 // A judgement time outside 5..250 from the converter is shown as it is; taking it back at
-// Apply refuses it with a message naming the value and the range, and the write goes on
-// with the value the converter had.
+// Apply refuses it with a message naming the value and the range, and nothing is written: the
+// program never writes a value it has just called out of range.
 void FunctionPageApplyTest::judgementTimeOutOfRange()
 {
     QFETCH(int, judgement);
     const auto time = static_cast<std::uint8_t>(judgement);
-    AttachedDialog session(ConverterWith(Record{0x5A, time, 0x4F, 0x00, 0xC0, 0x8A, 0x8B, 2}));
+    const Record before{0x5A, time, 0x4F, 0x00, 0xC0, 0x8A, 0x8B, 2};
+    AttachedDialog session(ConverterWith(before));
     QVERIFY(session.Attach());
     auto* edit = qobject_cast<QLineEdit*>(session.Dlg().FunctionPage().Control(1017));
     QCOMPARE(edit->text(), QString::number(judgement));
     QVERIFY(session.Boxes().Boxes().empty());
 
     ClickAll(session, {1006});
-    QVERIFY(session.Apply());
-    const auto& boxes = session.Boxes().Boxes();
-    QCOMPARE(boxes.size(), std::size_t{2});
-    QCOMPARE(boxes[0].caption, CFunctionPage::kJudgementRangeCaption);
-    QCOMPARE(boxes[0].text, CFunctionPage::kJudgementRangeText.arg(judgement));
-    QVERIFY(boxes[0].text.contains(QString::number(judgement)));
-    QVERIFY(boxes[0].text.contains(QStringLiteral("5 から 250")));
-    QCOMPARE(boxes[1].caption, QStringLiteral("Write"));
-    QCOMPARE(Hex(session.Converter().Settings()), Hex(Record{0x5A, time, 0x4F, 0x00, 0xE0, 0x8A, 0x8B, 2}));
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the edit stays pending, and is refused again
+        session.Boxes().Clear();
+        QVERIFY(session.Apply());
+        const auto& boxes = session.Boxes().Boxes();
+        QCOMPARE(boxes.size(), std::size_t{1});
+        QCOMPARE(boxes[0].caption, CFunctionPage::kJudgementRangeCaption);
+        QCOMPARE(boxes[0].text, CFunctionPage::kJudgementRangeText.arg(judgement));
+        QVERIFY(boxes[0].text.contains(QStringLiteral("5 から 250")));
+        QCOMPARE(Hex(session.Converter().Settings()), Hex(before));
+    }
 
     // One step brings the value into the range, and the next Apply takes it without a word.
     session.Boxes().Clear();
     ClickAll(session, {judgement > 250 ? kDown : kUp});
     QVERIFY(session.Apply());
     QCOMPARE(session.Boxes().Boxes().size(), std::size_t{1});
+    QCOMPARE(session.Boxes().Boxes()[0].caption, QStringLiteral("Write"));
     QCOMPARE(session.Converter().Settings()[1], judgement > 250 ? 250 : 5);
 }
 

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "link/Backups.h"
 #include "model/ConfigFile.h"
@@ -98,6 +101,55 @@ TEST_F(BackupsTest, NewestFirstEvenAtTheSameTimeOrWithTheClockGoneBack)
                            "2026-12-16T00-36-19.123Z-2_NUBREL-EMU-Ver1.00.nubrel",
                            "2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel",
                        }));
+}
+
+// Writers that choose the same name never replace each other's backup: many at the same
+// moment, and one whose name is taken by an entry the listing does not show (a dangling
+// link), each end up with a backup of their own, in the order they were made.
+TEST_F(BackupsTest, WritersThatChooseTheSameNameEachKeepTheirBackup)
+{
+    fs::create_directories(m_backups.Folder());
+    const std::string taken = m_backups.Folder() + "/2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel";
+    fs::create_symlink("nowhere", taken);
+    constexpr int kWriters = 8;
+    std::vector<std::thread> writers;
+    std::vector<std::optional<BackupEntry>> made(kWriters);
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([this, i, &made] {
+            ConverterConfig config = ConverterConfig::Factory();
+            config.image[0] = static_cast<std::uint8_t>(i);
+            made[static_cast<std::size_t>(i)] = Backups(m_backups.Folder()).Save(config, "NUBREL-EMU Ver1.00", "load", "", At(0), nullptr);
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    std::set<std::string> names;
+    for (int i = 0; i < kWriters; ++i) {
+        const std::optional<BackupEntry>& entry = made[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(entry.has_value()) << i;
+        names.insert(entry->name);
+        const ConfigFileResult read = ReadConfigFile(entry->path);
+        ASSERT_TRUE(read.ok()) << read.error.Describe(entry->path);
+        EXPECT_EQ(read.document->config.image[0], i) << entry->name;
+    }
+    EXPECT_EQ(names.size(), std::size_t{kWriters});
+    EXPECT_EQ(m_backups.List().size(), std::size_t{kWriters});
+    EXPECT_TRUE(fs::is_symlink(taken));
+}
+
+// A backup name with the largest sequence (made by hand, or planted) moves new backups on to
+// the next millisecond: each gets a name of its own that sorts after it.
+TEST_F(BackupsTest, ACraftedLargeSequenceDoesNotMakeLaterBackupsShareOneName)
+{
+    fs::create_directories(m_backups.Folder());
+    std::ofstream(m_backups.Folder() + "/2026-12-16T00-36-19.123Z-99999_NUBREL-EMU-Ver1.00.nubrel") << "crafted";
+    const ConverterConfig config = ConverterConfig::Factory();
+    const BackupEntry first = Save(config, "load", "", 0);
+    const BackupEntry second = Save(config, "reset", "", 0);
+    EXPECT_EQ(first.name, "2026-12-16T00-36-19.124Z_NUBREL-EMU-Ver1.00.nubrel");
+    EXPECT_EQ(second.name, "2026-12-16T00-36-19.124Z-2_NUBREL-EMU-Ver1.00.nubrel");
+    EXPECT_EQ(Names().size(), 3u);
+    EXPECT_EQ(Names().front(), second.name);
 }
 
 TEST_F(BackupsTest, KeepsTheNewestFiftyAndNothingElseIsRemoved)

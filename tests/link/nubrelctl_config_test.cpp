@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 using linktest::RunResult;
 
 // A configuration with something awkward in every part: the kept byte, a companion bit
-// that does not follow its box, a keyboard type no radio button shows, 0xF0 and a
-// right-hand modifier in the key remap table, kana codes without a glyph, a full romaji slot.
+// that does not follow its box, the shortest judgement time, 0xF0 and a right-hand modifier
+// in the key remap table, kana codes without a glyph, a full romaji slot.
 ConverterConfig Awkward()
 {
     ConverterConfig config = ConverterConfig::Factory();
-    config.record = {0x5A, 3, 0xF4, 0x08, 0x88, 0xE4, 0xF0, 3};
+    config.record = {0x5A, 5, 0xF4, 0x08, 0x88, 0xE4, 0xF0, 0};
     config.image[380 + 0x52] = 0xF0;
     config.image[380 + 0x53] = 0xE5;
     config.image[206 + 0x04] = 0xF0;
@@ -110,7 +110,7 @@ TEST_F(NubrelctlConfigTest, SaveThenLoadOntoAnotherConverterWritesOnlyWhatDiffer
     EXPECT_EQ(Host(), expected);
     // Version, settings read, image read; settings write; 16 block writes and 16 reads back.
     EXPECT_EQ(Commands(), "vg" + std::string(16, 'r') + "vv" + "s" + std::string(16, 'w') + std::string(16, 'r'));
-    for (const char* line : {"機能設定 \"同時打鍵判定\": 50 -> 3\n", "キー設定 \"取消\": (Cancel) -> ESC\n",
+    for (const char* line : {"機能設定 \"同時打鍵判定\": 50 -> 5\n", "キー設定 \"取消\": (Cancel) -> ESC\n",
                              "親指シフト左 \";\": 無し -> ヶ\n", "settings written\n", "image written and verified\n"})
         EXPECT_NE(load.out.find(line), std::string::npos) << line << " not in\n" << load.out;
     EXPECT_EQ(load.out.find("kept byte\":"), std::string::npos) << load.out;
@@ -235,8 +235,14 @@ TEST_F(NubrelctlConfigTest, DiffPrintsOneChangePerLineAndExitsAsDiffDoes)
     // The converter against a file: the converter holds the factory image, kept byte 0x5A.
     const RunResult converter = Nubrelctl({"diff", "edited.nubrel"});
     EXPECT_EQ(converter.status, 1) << converter.err;
-    EXPECT_EQ(converter.out, "機能設定 \"同時打鍵判定\": 50 -> 120\n機能設定 \"kept byte\": 0x5A -> 0x00\n"
-                             "親指シフト左 \";\": 無し -> ヶ\n");
+    // The file's kept byte (0x00) is no change: the converter keeps its own, as load does.
+    EXPECT_EQ(converter.out, "機能設定 \"同時打鍵判定\": 50 -> 120\n親指シフト左 \";\": 無し -> ヶ\n");
+    const RunResult onlyKept = Nubrelctl({"diff", "factory.nubrel"});
+    EXPECT_EQ(onlyKept.status, 0) << onlyKept.out;
+    EXPECT_EQ(onlyKept.out, "");
+    const RunResult load = Nubrelctl({"load", "factory.nubrel"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_NE(load.out.find("nothing to write"), std::string::npos) << load.out;
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"diff", "factory.nubrel", "broken.nubrel"}, {"diff", "missing.nubrel"}, {"diff"},

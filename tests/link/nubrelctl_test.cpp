@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +18,10 @@
 #include "link/NubrelctlTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/EnvVar.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -96,6 +102,48 @@ TEST_F(LinkNubrelctlTest, ImageRoundTripThroughFiles)
     EXPECT_EQ(write.err, "");
     EXPECT_EQ(m_host.Image(), ImageOf(edited));
 }
+
+#ifndef _WIN32
+// Outputs that are streams ("-") go to standard output; an output that is a folder is
+// refused, a link keeps pointing at the file it updates; inputs that are pipes are refused at
+// once (a FIFO without a writer would otherwise block the command for ever).
+TEST_F(LinkNubrelctlTest, StreamOutputsLinksAndInputsThatAreNotFiles)
+{
+    const RunResult read = Nubrelctl({"read-image", "-"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    ASSERT_EQ(read.out.size(), kImageSize);
+    EXPECT_EQ(ImageOf(read.out), m_host.Image());
+    const RunResult defaults = Nubrelctl({"default-image", "-"});
+    EXPECT_EQ(defaults.status, 0) << defaults.err;
+    EXPECT_EQ(defaults.out.size(), kImageSize);
+
+    std::filesystem::create_directory(m_temp.Path() + "/folder");
+    const RunResult folder = Nubrelctl({"default-image", "folder"});
+    EXPECT_EQ(folder.status, 73);
+    EXPECT_NE(folder.err.find("it is a folder"), std::string::npos) << folder.err;
+    ExpectOneErrorLine(folder);
+
+    WriteFile("real.bin", "old");
+    std::filesystem::create_symlink("real.bin", m_temp.Path() + "/link.bin");
+    const RunResult linked = Nubrelctl({"default-image", "link.bin"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_temp.Path() + "/link.bin"));
+    EXPECT_EQ(ReadFile("real.bin"), defaults.out);
+
+    const std::string fifo = m_temp.Path() + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::vector<std::string>, int> refused[] = {
+        {{"show", "pipe"}, 64}, {{"write-image", "pipe"}, 64}, {{"import-yab", "pipe", "out.nubrel"}, 64},
+        {{"save", "pipe"}, 73},  // a configuration is saved to files only
+    };
+    for (const auto& [args, status] : refused) {
+        const RunResult run = Nubrelctl(args);
+        EXPECT_EQ(run.status, status) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("pipe"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Path() + "/out.nubrel"));
+}
+#endif
 
 struct FailureCase {
     const char* name;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "model/ConfigFile.h"
 
@@ -27,8 +29,19 @@ struct RoundTripCase {
 
 const RoundTripCase kRoundTripCases[] = {
     {"Factory", [](ConverterConfig&) {}},
-    {"AllZero", [](ConverterConfig& c) { c.record.fill(0x00), c.image.bytes.fill(0x00); }},
-    {"AllFF", [](ConverterConfig& c) { c.record.fill(0xFF), c.image.bytes.fill(0xFF); }},
+    // Every byte 0x00 or 0xFF but the judgement time and the keyboard type, which a file
+    // holds only within their ranges.
+    {"AllZero",
+     [](ConverterConfig& c) {
+         c.record.fill(0x00), c.image.bytes.fill(0x00);
+         At(c.record, FunctionSettings::kJudgementTime) = 5;
+     }},
+    {"AllFF",
+     [](ConverterConfig& c) {
+         c.record.fill(0xFF), c.image.bytes.fill(0xFF);
+         At(c.record, FunctionSettings::kJudgementTime) = 250;
+         At(c.record, FunctionSettings::kKeyboardType) = 2;
+     }},
     // The absent-slot marker of the key pages, in the slots both pages share, in unnamed
     // key codes and in every thumb map; the right-hand modifiers, whose names are the
     // left-hand ones'.
@@ -62,15 +75,15 @@ const RoundTripCase kRoundTripCases[] = {
          c.image[9] = 0x00;    // か's second key gone, first kept
          c.image[198] = 0xF0;
      }},
-    // Bits no check box shows, companions that do not follow their boxes, a keyboard type
-    // and judgement times no control offers, the kept byte.
+    // Bits no check box shows, companions that do not follow their boxes, the ends of the
+    // judgement time's range, the kept byte.
     {"RecordOddities",
      [](ConverterConfig& c) {
-         c.record = {0x5A, 3, 0xF0, 0xCC, 0x0E, 0x00, 0x8F, 3};
+         c.record = {0x5A, 5, 0xF0, 0xCC, 0x0E, 0x00, 0x8F, 0};
      }},
     {"RecordOddities2",
      [](ConverterConfig& c) {
-         c.record = {0xA5, 251, 0x0F, 0x33, 0x71, 0xE5, 0xE4, 0xFF};
+         c.record = {0xA5, 250, 0x0F, 0x33, 0x71, 0xE5, 0xE4, 2};
      }},
 };
 
@@ -102,6 +115,9 @@ TEST(ConfigFile, RandomConfigurationsReadBackExactly)
             b = static_cast<std::uint8_t>(random());
         for (std::uint8_t& b : document.config.image.bytes)
             b = static_cast<std::uint8_t>(random());
+        // The two record bytes a file holds only within their ranges.
+        At(document.config.record, FunctionSettings::kJudgementTime) = static_cast<std::uint8_t>(5 + random() % 246);
+        At(document.config.record, FunctionSettings::kKeyboardType) = static_cast<std::uint8_t>(random() % 3);
         const ConfigFileResult read = ParseConfigFile(FormatConfigFile(document));
         ASSERT_TRUE(read.ok()) << read.error.Describe("round " + std::to_string(round));
         EXPECT_EQ(read.document->config, document.config) << "round " << round;
@@ -174,6 +190,25 @@ TEST(ConfigFile, NonAsciiTextInStringsOfEveryKindAndInCommentsReads)
     EXPECT_EQ(read.document->config, ConverterConfig::Factory());
 }
 
+// Names and glyphs typed decomposed (a kana followed by a combining sound mark, as macOS
+// writes them) read as the precomposed names they look like, keys and values alike.
+TEST(ConfigFile, DecomposedKanaReadAsTheNamesTheyShow)
+{
+    const std::string factory = FormatConfigFile(Document([](ConverterConfig&) {}));
+    std::string text = factory;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"[\"無し\", \"が\"", "[\"無し\", \"か\u3099\""},
+                                   {"\"ぱ\"", "\"は\u309A\""},
+                                   {"\"が\" = [", "\"か\u3099\" = ["}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    ASSERT_NE(text, factory);
+    const ConfigFileResult read = ParseConfigFile(text);
+    ASSERT_TRUE(read.ok()) << read.error.Describe("file");
+    EXPECT_EQ(read.document->config, ConverterConfig::Factory());
+}
+
 TEST(ConfigFile, FillFactoryOnlyWhenAsked)
 {
     const std::string partial = "format = \"nubrel-configuration\"\nversion = 1\n[keys]\n\"取消\" = \"(Cancel)\"\n";
@@ -201,6 +236,12 @@ struct BrokenCase {
 const BrokenCase kBrokenCases[] = {
     {"Syntax", "\"ESC\" = \"ESC\"", "\"ESC\" = \"ESC", "\"ESC\" = \"ESC", ""},
     {"DuplicateKey", "\"ESC\" = \"ESC\"", "\"ESC\" = \"ESC\"\n\"ESC\" = \"1\"", "\"ESC\" = \"1\"", "duplicate entry"},
+    // Both lines named: the repeated one (the error's line) and the first (in the message).
+    {"DuplicateKeyNamesTheFirstLine", "\"ESC\" = \"ESC\"", "\"ESC\" = \"ESC\"\n\n\"ESC\" = \"1\"", "\"ESC\" = \"1\"",
+     "duplicate entry \"ESC\" (first on line 34)"},
+    {"DuplicateKanaRowNamesTheFirstLine", "\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = [] \n\"ASDFGHJKL;\" = [\"う\"",
+     "\"ASDFGHJKL;\" = [\"う\"", "duplicate entry \"ASDFGHJKL;\" (first on line 171)"},
+    {"DuplicateTable", "[romaji]", "[keys]", "[keys]\n\"あ\"", "duplicate entry \"keys\" (first on line"},
     {"DuplicateCaption", "\"[000] \" = true", "\"[000] \" = true\n\"[000]\" = true", "\"[000]\" = true",
      "duplicate entry \"[000] \""},
     {"MissingHeader", "format = \"nubrel-configuration\"\n", "", "# Nubrel", "missing header"},
@@ -219,6 +260,19 @@ const BrokenCase kBrokenCases[] = {
     {"ShortRow", "\"ASDFGHJKL;\" = [\"う\", ", "\"ASDFGHJKL;\" = [", "\"ASDFGHJKL;\" = [\"し\"",
      "has 9 kana, one per key: 10"},
     {"JudgementOutOfRange", "\"同時打鍵判定\" = 50", "\"同時打鍵判定\" = 256", "= 256", "value out of range"},
+    {"JudgementBelowItsRange", "\"同時打鍵判定\" = 50", "\"同時打鍵判定\" = 4", "= 4", "is 4, must be 5..250"},
+    {"JudgementAboveItsRange", "\"同時打鍵判定\" = 50", "\"同時打鍵判定\" = 251", "= 251", "is 251, must be 5..250"},
+    {"KeyboardTypeThatDoesNotExist", "\"キーボード\" = \"フルキーボード\"", "\"キーボード\" = 3", "= 3", "is 3, must be 0..2"},
+    // A digit glyph is the key's own character only on that digit's key.
+    {"DigitGlyphOnALetterKey", "\"QWERTYUIOP:[\" = [\"。\"", "\"QWERTYUIOP:[\" = [\"１\"", "\"QWERTYUIOP:[\" = [\"１\"",
+     "key \"Q\" cannot type \"１\": a digit comes only from its own key"},
+    {"DigitGlyphOnAnotherDigitKey", "\"1234567890-^\" = [\"１\"", "\"1234567890-^\" = [\"５\"", "[\"５\"",
+     "key \"1\" cannot type \"５\""},
+    // Decomposed kana that normalisation cannot make a name is spelled out.
+    {"CombiningMarkOnAKanaWithoutAVoicedForm", "\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = [\"あ\u3099\"",
+     "[\"あ", "(U+3042 U+3099)"},
+    {"LongValueIsCut", "\"ESC\" = \"ESC\"", "\"ESC\" = \"ESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCX\"",
+     "\"ESC\" = \"ESCESC", "unknown key name \"ESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESCESC…\" for"},
     {"CodeOutOfRange", "\"ESC\" = \"ESC\"", "\"ESC\" = 0x100", "0x100", "value out of range"},
     {"NegativeKana", "\"ASDFGHJKL;\" = [\"う\"", "\"ASDFGHJKL;\" = [-1", "[-1", "value out of range"},
     {"OtherBitsOutsideMask", "\"option byte 1, other bits\" = 0x40", "\"option byte 1, other bits\" = 0x41",
@@ -274,6 +328,60 @@ TEST_P(ConfigFileBroken, LoadsNothingAndNamesTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFileBroken, ::testing::ValuesIn(kBrokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each shape of nesting, as TOML text of a given number of levels. Past what a configuration
+// ever needs the file is refused on its line before the TOML library follows it (which it
+// does by recursion, once per level, so 150 000 levels would take the stack down).
+struct DeepCase {
+    const char* name;
+    std::string (*make)(int levels);
+};
+
+std::string Repeat(std::string_view part, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+const DeepCase kDeepCases[] = {
+    {"DottedName", [](int n) { return "a" + Repeat(".a", n - 1) + " = 1"; }},
+    {"DottedNameCutShort", [](int n) { return "a" + Repeat(".a", n - 1); }},
+    {"TableHeader", [](int n) { return "[a" + Repeat(".a", n - 1) + "]"; }},
+    {"ListOfTablesHeader", [](int n) { return "[[a" + Repeat(".a", n - 2) + "]]"; }},
+    {"InlineTables", [](int n) { return "x = " + Repeat("{ a = ", n - 1) + "1" + Repeat(" }", n - 1); }},
+    {"DottedNameInInlineTable", [](int n) { return "x = { a" + Repeat(".a", n - 2) + " = 1 }"; }},
+    {"Lists", [](int n) { return "x = " + Repeat("[", n - 1) + "1" + Repeat("]", n - 1); }},
+    {"ListsOfInlineTables", [](int n) { return "x = " + Repeat("[{ a = ", (n - 1) / 2) + "1" + Repeat(" }]", (n - 1) / 2); }},
+    {"HeaderThenDottedName", [](int n) { return "[a.a.a]\n" + std::string("a") + Repeat(".a", n - 4) + " = 1"; }},
+};
+
+class ConfigFileDeep : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(ConfigFileDeep, DeepestNestingIsRefusedOnItsLineWithoutCrashing)
+{
+    const DeepCase& c = GetParam();
+    const std::string factory = FormatConfigFile(Document([](ConverterConfig&) {}));
+    const std::size_t after = factory.find("version = 1\n") + 12;
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(factory.begin(), factory.begin() + static_cast<long>(after), '\n'));
+    const auto withNesting = [&](int levels) { return factory.substr(0, after) + c.make(levels) + "\n" + factory.substr(after); };
+
+    // Eight levels (twice what the file needs) are left to the reader, which objects to the name.
+    const ConfigFileResult eight = ParseConfigFile(withNesting(8));
+    EXPECT_FALSE(eight.ok());
+    EXPECT_EQ(eight.error.what.find("nested too deeply"), std::string::npos) << eight.error.Describe("file");
+    for (int levels : {9, 150000}) {
+        const ConfigFileResult deep = ParseConfigFile(withNesting(levels));
+        EXPECT_FALSE(deep.ok());
+        EXPECT_NE(deep.error.what.find("nested too deeply"), std::string::npos) << deep.error.what.substr(0, 200);
+        const std::size_t expectedLine = std::string(c.name).rfind("Header", 0) == 0 ? line + 1 : line;
+        EXPECT_EQ(deep.error.line, expectedLine) << levels;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ConfigFileDeep, ::testing::ValuesIn(kDeepCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFile, ErrorsDescribeSourceAndLine)
