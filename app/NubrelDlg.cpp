@@ -156,6 +156,10 @@ public:
     {
         if (metric == PM_TabBarTabVSpace)
             return 6;
+        // The six captions fill the tab row; a narrow margin beside each keeps them on
+        // one row without scroll arrows in every Japanese Gothic.
+        if (metric == PM_TabBarTabHSpace)
+            return 14;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
