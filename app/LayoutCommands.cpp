@@ -97,8 +97,12 @@ void CLayoutCommands::ExportChart()
                              : suffix == QLatin1String("png") ? chart.Png()
                                                               : chart.Pdf();
     QString error = QStringLiteral("描画できませんでした。");
-    if (bytes.isEmpty() || !Write(path, bytes, error))
+    if (bytes.isEmpty() || !Write(path, bytes, error)) {
         Error(QStringLiteral("配列表を書き出せませんでした。\n") + error);
+        return;
+    }
+    if (m_host.done)
+        m_host.done(QStringLiteral("配列表を書き出しました: %1"), path);
 }
 
 void CLayoutCommands::Print()
@@ -184,6 +188,8 @@ void CLayoutCommands::ExportYab()
         Error(QStringLiteral("配列ファイルに書き出せませんでした。\n") + error);
         return;
     }
+    if (m_host.done)
+        m_host.done(QStringLiteral("配列ファイルに書き出しました: %1"), path);
     if (!out.notes.empty())
         ModalSeam::MessageBox(m_host.window,
                               QStringLiteral("次のキーは配列ファイルに書けないため「無」にしました。\n\n") +

@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSettings>
+#include <QTimer>
 #include <QTabBar>
 #include <QApplication>
 #include <algorithm>
@@ -63,6 +66,16 @@ const QString CNubrelDlg::kOpenFailedText = QStringLiteral("設定ファイル�
 const QString CNubrelDlg::kSaveFailedText = QStringLiteral("設定ファイルを保存できませんでした。\n\n%1");
 const QString CNubrelDlg::kOtherConverterText = QStringLiteral("別の変換器 (%1) の設定ファイルです。");
 const QString CNubrelDlg::kEditingFileText = QStringLiteral("%1 を編集しています (変換器なし)。");
+const QString CNubrelDlg::kCaption = QStringLiteral("親指シフト変換器 設定");
+const QString CNubrelDlg::kUntitledText = QStringLiteral("無題");
+const QString CNubrelDlg::kSavedText = QStringLiteral("保存しました: %1");
+const QString CNubrelDlg::kRecentMenuText = QStringLiteral("最近使ったファイル(&F)");
+
+namespace {
+// The recent files, newest first, as the settings keep them.
+const QString kRecentFilesKey = QStringLiteral("files/recent");
+constexpr int kMaxRecentFiles = 8;
+}  // namespace
 
 namespace {
 // The program icon, read from the resources one size at a time, when that size is first
@@ -185,7 +198,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("親指シフト変換器 設定"));
+    setWindowTitle(kCaption);
     setFont(DialogFont());
     const DialogUnits units(font());
     setFixedSize(units.X(316), units.Y(200));
@@ -245,12 +258,17 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     };
     m_openAction = command(kOpenItemText, QKeySequence(Qt::CTRL | Qt::Key_O), &CNubrelDlg::OnOpen);
     m_saveAsAction = command(kSaveAsItemText, QKeySequence(Qt::CTRL | Qt::Key_S), &CNubrelDlg::OnSaveAs);
+    m_recentMenu = new QMenu(kRecentMenuText, this);
+    m_mainMenu->FileMenu()->insertMenu(m_mainMenu->ExitAction(), m_recentMenu);
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &CNubrelDlg::FillRecentMenu);
+    FillRecentMenu();
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
     m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     new CLayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
-                         [this] { return DocumentTitle(); }},
+                         [this] { return DocumentTitle(); },
+                         [this](const QString& text, const QString& path) { Confirm(text, path); }},
                         m_mainMenu->FileMenu(), m_mainMenu->ExitAction());
     m_baseConfig = {ShownRecord(), m_image};
     UpdateCommands();
@@ -382,6 +400,7 @@ void CNubrelDlg::ClearChangeFlags()
     for (COyaMapPage& page : m_oyaMapPages)
         page.m_bChanged = false;
     m_imageRestChanged = false;
+    UpdateTitle();
     ClearEditMarks();
 }
 
@@ -590,6 +609,65 @@ void CNubrelDlg::LoseConverter()
     UpdateCommands();
 }
 
+void CNubrelDlg::UpdateTitle()
+{
+    QString document;
+    if (m_editingFile)
+        document = m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName();
+    else if (m_connected)
+        document = m_converterVersion;
+    // "[*]" shows as "*" while edits are pending (setWindowModified).
+    setWindowTitle(document.isEmpty() ? kCaption : document + QStringLiteral("[*] - ") + kCaption);
+    setWindowModified(!document.isEmpty() && AnyChanged());
+}
+
+void CNubrelDlg::Confirm(const QString& text, const QString& path)
+{
+    // One line: the file name gives way when the status line is too narrow for it.
+    const QFontMetrics metrics(m_statusLine.font());
+    const int room = m_statusLine.contentsRect().width() - metrics.horizontalAdvance(text.arg(QString())) - 2;
+    SetStatus(text.arg(metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle,
+                                          std::max(room, 4 * metrics.averageCharWidth()))));
+}
+
+void CNubrelDlg::ShowHoldings()
+{
+    if (m_connected)
+        SetStatus(m_converterVersion);
+    else if (m_editingFile)
+        SetStatus(kEditingFileText.arg(m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName()));
+}
+
+void CNubrelDlg::RememberFile(const QString& path)
+{
+    QSettings settings;
+    QStringList recent = settings.value(kRecentFilesKey).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > kMaxRecentFiles)
+        recent.removeLast();
+    settings.setValue(kRecentFilesKey, recent);
+}
+
+void CNubrelDlg::FillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = QSettings().value(kRecentFilesKey).toStringList();
+    int number = 0;
+    for (const QString& path : recent) {
+        ++number;
+        auto* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(QDir::toNativeSeparators(path)));
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (!IsBusy())
+                OpenFile(path);
+        });
+    }
+    m_recentMenu->setEnabled(!recent.isEmpty());
+}
+
+QStringList CNubrelDlg::RecentFiles() { return QSettings().value(kRecentFilesKey).toStringList(); }
+
 void CNubrelDlg::ApplyEnablingRule()
 {
     if (AnyChanged()) {
@@ -610,6 +688,7 @@ void CNubrelDlg::ApplyEnablingRule()
     } else {
         DisableApply();
     }
+    UpdateTitle();
 }
 
 void CNubrelDlg::OnApply() { StartApply(); }
@@ -717,6 +796,7 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
     }
     ClearChangeFlags();
     DisableApply();
+    ShowHoldings();
     RequestTick();
 }
 
@@ -865,6 +945,7 @@ QString CNubrelDlg::DocumentTitle() const
 
 void CNubrelDlg::UpdateCommands()
 {
+    UpdateTitle();
     if (!m_openAction)
         return;
     const bool idle = m_busy == Busy::None;
@@ -879,8 +960,7 @@ void CNubrelDlg::OnOpen()
     if (IsBusy())
         return;
     const QString path =
-        ChooseFileName(this, QStringLiteral("開く"), m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).path(),
-                       ConfigFileFilters(), false);
+        ChooseFileName(this, QStringLiteral("開く"), QString(), ConfigFileFilters(), false);
     if (!path.isEmpty())
         OpenFile(path);
 }
@@ -897,6 +977,7 @@ bool CNubrelDlg::OpenFile(const QString& path)
         return false;
     }
     const ConfigDocument& document = *read.document;
+    RememberFile(path);
     if (!m_connected) {
         EditFile(path, document);
         return true;
@@ -927,6 +1008,7 @@ void CNubrelDlg::OnSaveAs()
 {
     if (IsBusy())
         return;
+    // The open file's own name is offered; otherwise the dialog starts in the last folder used.
     const QString path = ChooseFileName(this, QStringLiteral("名前を付けて保存"), m_filePath, ConfigFileFilters(), true,
                                         QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
     if (!path.isEmpty())
@@ -951,19 +1033,25 @@ bool CNubrelDlg::SaveFile(const QString& path)
         return false;
     }
     m_filePath = path;
+    RememberFile(path);
     if (m_editingFile) {
         // The file now holds the edits: they are no longer pending.
         m_fileConverterVersion = document.converterVersion;
         m_baseConfig = document.config;
         m_image = document.config.image;
         ClearChangeFlags();
-        SetStatus(kEditingFileText.arg(QFileInfo(path).fileName()));
         ApplyEnablingRule();
     }
+    Confirm(kSavedText, path);
+    UpdateTitle();
     return true;
 }
 
-void CNubrelDlg::OnFactoryDefaults() { LoadConfigAsEdits(ConverterConfig::Factory()); }
+void CNubrelDlg::OnFactoryDefaults()
+{
+    LoadConfigAsEdits(ConverterConfig::Factory());
+    ShowHoldings();  // no note about another file's converter stays
+}
 
 void CNubrelDlg::OnRevert()
 {
@@ -972,4 +1060,5 @@ void CNubrelDlg::OnRevert()
     ShowConfig(m_baseConfig);
     ClearChangeFlags();
     ApplyEnablingRule();
+    ShowHoldings();
 }

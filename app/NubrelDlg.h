@@ -31,6 +31,7 @@
 
 class CMainMenu;
 class QAction;
+class QMenu;
 struct ConfigDocument;
 
 // The program icon in its sizes.
@@ -87,6 +88,10 @@ public:
     static const QString kSaveFailedText;      // %1: why
     static const QString kOtherConverterText;  // %1: the file's converter version text
     static const QString kEditingFileText;     // %1: the file name
+    static const QString kCaption;             // "親指シフト変換器 設定", the window title's last part
+    static const QString kUntitledText;        // a file being edited that has no name yet
+    static const QString kSavedText;           // %1: the file name, on the status line after a save
+    static const QString kRecentMenuText;      // the file menu's list of recent files
 
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
@@ -114,6 +119,8 @@ public:
     void LoadConfigAsEdits(const ConverterConfig& config);
     // The attached converter's version text, else the open file's name, else empty.
     QString DocumentTitle() const;
+    // The files last opened or saved, newest first (kept in the program's settings).
+    static QStringList RecentFiles();
 
     // The commands of the file menu. Open and Save as ask for the file name.
     void OnOpen();
@@ -189,6 +196,15 @@ private:
     void DisableApply();
     void ApplyEnablingRule();
     void SetStatus(const QString& text);
+    // The window title: what the window holds (the file being edited, else the attached
+    // converter) and a modified mark while edits are pending.
+    void UpdateTitle();
+    // One line on the status line: text with %1 the file's name, shortened to fit.
+    void Confirm(const QString& text, const QString& path);
+    // The status line says what the window holds: the converter's version text, or the file.
+    void ShowHoldings();
+    void RememberFile(const QString& path);
+    void FillRecentMenu();
     void ShowStatus();  // the data exchange towards control 1001
 
     QIcon m_icon;
@@ -225,6 +241,7 @@ private:
     QAction* m_saveAsAction = nullptr;
     QAction* m_factoryAction = nullptr;
     QAction* m_revertAction = nullptr;
+    QMenu* m_recentMenu = nullptr;
 
     // Back-off for a converter that is found but fails: the path and when it may be tried again.
     std::string m_failedPath;

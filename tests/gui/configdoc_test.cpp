@@ -4,6 +4,8 @@
 // first write, the question at close, a file edited without a converter and then written
 // to one, and a broken file that changes nothing.
 #include <QDir>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -129,6 +131,12 @@ bool AllPagesChanged(CNubrelDlg& dlg)
 class ConfigDocTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The recent files and the last folder go to a settings file of the test's own.
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("nubrel-test"));
+    }
     void init() { QVERIFY(m_dir.isValid()); }
     void openThenApplyWritesTheFileAfterABackup();
     void saveAsGivesWhatTheCommandLineSaves();
@@ -141,6 +149,8 @@ private slots:
     void fileEditedWithoutAConverterThenWritten_data();
     void fileEditedWithoutAConverterThenWritten();
     void brokenFileChangesNothing();
+    void windowSaysWhatItHolds();
+    void fileWindowTitle();
 
 private:
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -469,6 +479,62 @@ void ConfigDocTest::brokenFileChangesNothing()
         QVERIFY(!dlg.IsEditingFile());
         QVERIFY(dlg.FilePath().isEmpty());
     }
+}
+
+void ConfigDocTest::windowSaysWhatItHolds()
+{
+    // The title names the converter and marks pending edits; the status line keeps to one
+    // line of what the window holds, without a stale note.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+    const QString version = QString::fromLatin1(CEmulatedConverter::kFactoryVersion);
+    QCOMPARE(dlg.windowTitle(), version + QStringLiteral("[*] - 親指シフト変換器 設定"));
+    QVERIFY(!dlg.isWindowModified());
+
+    SaveFile(EditedEverywhere(ConverterState(converter), dlg), "OTHER-CONVERTER Ver9.99", Path("other.nubrel"));
+    QVERIFY(dlg.OpenFile(Path("other.nubrel")));
+    QVERIFY(dlg.isWindowModified());
+    QVERIFY(dlg.StatusText().contains(QStringLiteral("OTHER-CONVERTER Ver9.99")));
+    QCOMPARE(CNubrelDlg::RecentFiles().value(0), QFileInfo(Path("other.nubrel")).absoluteFilePath());
+
+    QVERIFY(ApplyAndWait(dlg));
+    QVERIFY(!dlg.isWindowModified());
+    QCOMPARE(dlg.StatusText(), version);
+
+    dlg.OnFactoryDefaults();
+    QVERIFY(dlg.isWindowModified());
+    QVERIFY(dlg.SaveFile(Path("a-rather-long-file-name-for-the-status-line-to-shorten.nubrel")));
+    QVERIFY(dlg.StatusText().startsWith(QStringLiteral("保存しました: ")));
+    auto* status = dlg.findChild<QLabel*>(QStringLiteral("1001"));
+    QVERIFY(status);
+    QVERIFY(status->fontMetrics().horizontalAdvance(dlg.StatusText()) <= status->contentsRect().width());
+    QVERIFY(dlg.isWindowModified());  // saved to a file, still pending for the converter
+    dlg.OnRevert();
+    QVERIFY(!dlg.isWindowModified());
+    QCOMPARE(dlg.StatusText(), version);
+}
+
+void ConfigDocTest::fileWindowTitle()
+{
+    // Without a converter the title names the file being edited.
+    ModalRecorder boxes;
+    SaveFile(FactoryConverter(), "", Path("plain.nubrel"));
+    CNubrelDlg dlg(nullptr, Quick());
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("親指シフト変換器 設定"));
+    QVERIFY(dlg.OpenFile(Path("plain.nubrel")));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("plain.nubrel[*] - 親指シフト変換器 設定"));
+    QVERIFY(!dlg.isWindowModified());
+    dlg.OnFactoryDefaults();
+    dlg.KeyMap2Page().m_workingCopy[0x76] ^= 1;
+    dlg.KeyMap2Page().m_bChanged = true;
+    dlg.Tick();
+    QVERIFY(dlg.isWindowModified());
+    QVERIFY(dlg.SaveFile(Path("plain.nubrel")));
+    QVERIFY(!dlg.isWindowModified());
+    QVERIFY(boxes.Boxes().empty());
 }
 
 QTEST_MAIN(ConfigDocTest)

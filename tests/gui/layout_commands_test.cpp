@@ -61,9 +61,11 @@ private slots:
         m_menu = new CMainMenu(*m_window, [] {}, [] {});
         m_config = WithThumbMapsSwapped(ConverterConfig::Factory());
         m_loaded.reset();
+        m_done.clear();
         CLayoutCommands::Host host{m_window.get(), [this] { return m_config; },
                                    [this](const ConverterConfig& c) { m_loaded = c; },
-                                   [] { return QStringLiteral("NUBREL-EMU Ver1.00"); }};
+                                   [] { return QStringLiteral("NUBREL-EMU Ver1.00"); },
+                                   [this](const QString& text, const QString& path) { m_done << text.arg(path); }};
         m_commands = new CLayoutCommands(host, m_menu->FileMenu(), m_menu->ExitAction());
     }
     void cleanup() { m_window.reset(); }
@@ -85,6 +87,7 @@ private slots:
         recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
         m_commands->ExportChartAction()->trigger();
         QVERIFY(FileBytes(path).contains(">ヴ</text>"));
+        QCOMPARE(m_done, QStringList{QStringLiteral("配列表を書き出しました: ") + path});
 
         path = m_dir.filePath("printed.pdf");
         m_commands->PrintAction()->trigger();
@@ -99,6 +102,7 @@ private slots:
         recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
         m_commands->ExportYabAction()->trigger();
         QVERIFY(FileBytes(path).startsWith("\xFF\xFE"));
+        QCOMPARE(m_done, QStringList{QStringLiteral("配列ファイルに書き出しました: ") + path});
 
         m_config = ConverterConfig::Factory();
         m_commands->ImportYabAction()->trigger();
@@ -136,6 +140,7 @@ private slots:
         QVERIFY(*m_loaded == expected);
 
         m_loaded.reset();
+        m_done.clear();
         path = m_dir.filePath("broken.yab");
         QFile broken(path);
         QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write(yab.left(yab.size() - 1)) > 0);
@@ -207,6 +212,7 @@ private:
     CLayoutCommands* m_commands = nullptr;
     ConverterConfig m_config;
     std::optional<ConverterConfig> m_loaded;
+    QStringList m_done;  // the confirmations, with the path in place of %1
 };
 
 QTEST_MAIN(LayoutCommandsTest)
