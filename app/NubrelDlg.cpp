@@ -31,6 +31,7 @@
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "model/SafeFile.h"
+#include "pages/FocusFrames.h"
 #include "pages/ModalSeam.h"
 
 const QString CNubrelDlg::kConnectPrompt = QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。");
@@ -67,6 +68,8 @@ const QString CNubrelDlg::kSaveFailedText = QStringLiteral("設定ファイル�
 const QString CNubrelDlg::kOtherConverterText = QStringLiteral("別の変換器 (%1) の設定ファイルです。");
 const QString CNubrelDlg::kEditingFileText = QStringLiteral("%1 を編集しています (変換器なし)。");
 const QString CNubrelDlg::kCaption = QStringLiteral("親指シフト変換器 設定");
+const QString CNubrelDlg::kApplyText = QStringLiteral("適用(&A)");
+const QString CNubrelDlg::kApplyItemText = QStringLiteral("適用(&W)");
 const QString CNubrelDlg::kUntitledText = QStringLiteral("無題");
 const QString CNubrelDlg::kSavedText = QStringLiteral("保存しました: %1");
 const QString CNubrelDlg::kRecentMenuText = QStringLiteral("最近使ったファイル(&F)");
@@ -200,6 +203,14 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(kCaption);
     setFont(DialogFont());
+    ShowFocusFramesAlways();
+    // A button that had the focus stays the dialog's default after it lost it; Enter then
+    // no longer presses it, so it is no longer drawn as the default either.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QPushButton* button : {&m_applyButton, &m_exitButton})
+            if (button != now && button->isDefault())
+                button->setDefault(false);
+    });
     const DialogUnits units(font());
     setFixedSize(units.X(316), units.Y(200));
     setWindowIcon(m_icon);
@@ -217,7 +228,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_statusLine.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_statusLine.setWordWrap(true);
     PlaceControl(&m_applyButton, 1021, units, 205, 179, 50, 14);
-    m_applyButton.setText(QStringLiteral("適用"));
+    m_applyButton.setText(kApplyText);
     m_applyButton.setEnabled(false);
     PlaceControl(&m_exitButton, 2, units, 259, 179, 50, 14);
     m_exitButton.setText(QStringLiteral("終了"));
@@ -243,6 +254,10 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_functionPage.show();
     for (int i = 1; i < kPageCount; ++i)
         Page(i).hide();
+    // A page keeps Enter and Esc to itself; in this window Esc on a page then asks to close,
+    // as it does on the dialog's own controls.
+    for (int i = 0; i < kPageCount; ++i)
+        Page(i).installEventFilter(this);
     InstallTabSwitchKeys(m_tabControl, *this);
     m_mainMenu = new CMainMenu(*this, [this] { ShowAbout(); }, [this] { OnCancel(); });
     auto command = [this](const QString& text, QKeySequence key, void (CNubrelDlg::*handler)()) {
@@ -265,6 +280,10 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
     m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
+    // Ctrl+Enter writes from anywhere in the window, as the button does (Alt+A).
+    m_applyAction = command(kApplyItemText, QKeySequence(Qt::CTRL | Qt::Key_Return), &CNubrelDlg::OnApply);
+    m_applyAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    m_applyAction->setEnabled(false);
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     new CLayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
                          [this] { return DocumentTitle(); },
@@ -380,6 +399,41 @@ void CNubrelDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void CNubrelDlg::EnableApplyButton(bool enabled)
+{
+    m_applyButton.setEnabled(enabled);
+    if (m_applyAction)
+        m_applyAction->setEnabled(enabled);
+}
+
+void CNubrelDlg::setVisible(bool visible)
+{
+    // A dialog makes its first auto-default button the default one when it is shown, and
+    // draws it so wherever the focus is. Enter presses 適用 and 終了 only while they have
+    // the focus, so they are drawn as default only then.
+    if (!visible || isVisible()) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    m_applyButton.setAutoDefault(false);
+    m_exitButton.setAutoDefault(false);
+    QDialog::setVisible(true);
+    m_applyButton.setAutoDefault(true);
+    m_exitButton.setAutoDefault(true);
+}
+
+bool CNubrelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (press->key() == Qt::Key_Escape && press->modifiers() == Qt::NoModifier) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CNubrelDlg::ShowAbout()
 {
     CAboutDlg about(this);
@@ -414,7 +468,7 @@ void CNubrelDlg::DisableApply()
 {
     if (!m_applyEnabled)
         return;
-    m_applyButton.setEnabled(false);
+    EnableApplyButton(false);
     m_applyEnabled = false;
 }
 
@@ -502,7 +556,7 @@ void CNubrelDlg::SetBusy(Busy busy)
         m_focusBeforeBusy = QApplication::focusWidget();
     for (int i = 0; i < kPageCount; ++i)
         Page(i).setEnabled(idle);
-    m_applyButton.setEnabled(idle && m_applyEnabled);
+    EnableApplyButton(idle && m_applyEnabled);
     UpdateCommands();
     if (!idle) {
         m_busyNotice.start();
@@ -682,7 +736,7 @@ void CNubrelDlg::ApplyEnablingRule()
             // Apply stays disabled: nothing was connected. A tick inside the box may have
             // enabled it for a converter attached meanwhile, so the flag is left to those ticks.
         } else if (!m_applyEnabled) {
-            m_applyButton.setEnabled(m_busy == Busy::None);
+            EnableApplyButton(m_busy == Busy::None);
             m_applyEnabled = true;
         }
     } else {

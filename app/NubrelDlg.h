@@ -92,6 +92,8 @@ public:
     static const QString kUntitledText;        // a file being edited that has no name yet
     static const QString kSavedText;           // %1: the file name, on the status line after a save
     static const QString kRecentMenuText;      // the file menu's list of recent files
+    static const QString kApplyText;           // "適用(&A)", the button
+    static const QString kApplyItemText;       // the file menu's Apply (Ctrl+Enter)
 
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
@@ -159,9 +161,13 @@ public:
     const std::string& DevicePath() const { return m_devicePath; }
     bool AnyChanged() const;
 
+    // Shows the dialog with no button drawn as its default (see the definition).
+    void setVisible(bool visible) override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Busy { None, Attaching, Applying };
@@ -196,6 +202,8 @@ private:
     void DisableApply();
     void ApplyEnablingRule();
     void SetStatus(const QString& text);
+    // The Apply button and its menu item together.
+    void EnableApplyButton(bool enabled);
     // The window title: what the window holds (the file being edited, else the attached
     // converter) and a modified mark while edits are pending.
     void UpdateTitle();
@@ -242,6 +250,7 @@ private:
     QAction* m_factoryAction = nullptr;
     QAction* m_revertAction = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QAction* m_applyAction = nullptr;
 
     // Back-off for a converter that is found but fails: the path and when it may be tried again.
     std::string m_failedPath;
