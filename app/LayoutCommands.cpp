@@ -26,9 +26,10 @@ const QString CLayoutCommands::kExportYabText = QStringLiteral("配列ファイ�
 
 namespace {
 
-const QString kErrorCaption = QStringLiteral("Error");
-const QString kWarningCaption = QStringLiteral("Warning");
-const QString kInformationCaption = QStringLiteral("Information");
+// The boxes of these commands are the program's own: captioned in Japanese.
+const QString kErrorCaption = QStringLiteral("配列表・配列ファイル");
+const QString kWarningCaption = QStringLiteral("配列ファイル");
+const QString kInformationCaption = QStringLiteral("配列ファイル");
 const QString kChartFilters = QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)");
 const QString kYabFilters = QStringLiteral("配列ファイル (*.yab);;すべてのファイル (*)");
 // A layout file is a few hundred bytes; anything past this is not one.

@@ -68,6 +68,11 @@ const QString CNubrelDlg::kSaveFailedText = QStringLiteral("設定ファイル�
 const QString CNubrelDlg::kOtherConverterText = QStringLiteral("別の変換器 (%1) の設定ファイルです。");
 const QString CNubrelDlg::kEditingFileText = QStringLiteral("%1 を編集しています (変換器なし)。");
 const QString CNubrelDlg::kCaption = QStringLiteral("親指シフト変換器 設定");
+const QString CNubrelDlg::kOpenCaption = QStringLiteral("開く");
+const QString CNubrelDlg::kSaveCaption = QStringLiteral("保存");
+const QString CNubrelDlg::kCloseCaption = QStringLiteral("終了の確認");
+const QString CNubrelDlg::kAttachCaption = QStringLiteral("変換器の接続");
+const QString CNubrelDlg::kBackupCaption = QStringLiteral("バックアップ");
 const QString CNubrelDlg::kApplyText = QStringLiteral("適用(&A)");
 const QString CNubrelDlg::kApplyItemText = QStringLiteral("適用(&W)");
 const QString CNubrelDlg::kUntitledText = QStringLiteral("無題");
@@ -580,7 +585,7 @@ void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const
         ClearChangeFlags();
         Load(path.toStdString(), snapshot);
         const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-            this, kAttachQuestionText, QStringLiteral("Attach"), QMessageBox::Question,
+            this, kAttachQuestionText, kAttachCaption, QMessageBox::Question,
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes && m_connected && m_devicePath == path.toStdString())
             LoadConfigAsEdits(edited);
@@ -778,7 +783,7 @@ bool CNubrelDlg::StartApply()
     if (!Backups(Backups::DefaultFolder())
              .Save(m_baseConfig, m_converterVersion.toStdString(), "apply", {}, std::chrono::system_clock::now(),
                    &error)) {
-        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(error)), QStringLiteral("Error"),
+        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(error)), kBackupCaption,
                               QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
@@ -873,7 +878,7 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
     // with the program open.
     const bool toConverter = m_connected;
     const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-        this, toConverter ? kCloseQuestionText : kCloseSaveQuestionText, QStringLiteral("Close"),
+        this, toConverter ? kCloseQuestionText : kCloseSaveQuestionText, kCloseCaption,
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::No)
         return true;
@@ -1027,7 +1032,7 @@ bool CNubrelDlg::OpenFile(const QString& path)
     const ConfigFileResult read = ReadConfigFile(file);
     if (!read.ok()) {
         ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(file))),
-                              QStringLiteral("Open"), QMessageBox::Warning, QMessageBox::Ok);
+                              kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     const ConfigDocument& document = *read.document;
@@ -1082,7 +1087,7 @@ bool CNubrelDlg::SaveFile(const QString& path)
     document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     std::string error;
     if (!WriteFileSafely(QFile::encodeName(path).toStdString(), FormatConfigFile(document), &error)) {
-        ModalSeam::MessageBox(this, kSaveFailedText.arg(QString::fromStdString(error)), QStringLiteral("Save"),
+        ModalSeam::MessageBox(this, kSaveFailedText.arg(QString::fromStdString(error)), kSaveCaption,
                               QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

@@ -89,6 +89,13 @@ public:
     static const QString kOtherConverterText;  // %1: the file's converter version text
     static const QString kEditingFileText;     // %1: the file name
     static const QString kCaption;             // "親指シフト変換器 設定", the window title's last part
+    // Captions of the boxes this program adds; the converter's own sequences keep
+    // "Warning", "Error" and "Write".
+    static const QString kOpenCaption;         // "開く": a file that cannot be opened
+    static const QString kSaveCaption;         // "保存": a file that cannot be saved
+    static const QString kCloseCaption;        // "終了の確認": pending edits at close
+    static const QString kAttachCaption;       // "変換器の接続": a converter attached while a file is edited
+    static const QString kBackupCaption;       // "バックアップ": no backup, no write
     static const QString kUntitledText;        // a file being edited that has no name yet
     static const QString kSavedText;           // %1: the file name, on the status line after a save
     static const QString kRecentMenuText;      // the file menu's list of recent files

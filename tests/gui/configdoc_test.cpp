@@ -113,7 +113,7 @@ QStringList RowsOf(const std::vector<ConfigChange>& changes)
     QStringList rows;
     for (const ConfigChange& c : changes)
         rows << QStringList{QString::fromUtf8(SectionName(c.section)), QString::fromStdString(c.item),
-                            QString::fromStdString(c.before), QString::fromStdString(c.after)}
+                            QString::fromStdString(JapaneseValue(c.before)), QString::fromStdString(JapaneseValue(c.after))}
                     .join(QLatin1Char('\t'));
     return rows;
 }
@@ -308,7 +308,7 @@ void ConfigDocTest::noBackupNoWrite()
     QVERIFY(ApplyAndWait(dlg));
     QVERIFY(Exchanges(converter.Host()).isEmpty());
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
-    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Error"));
+    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("バックアップ"));
     QVERIFY(boxes.Boxes().front().text.startsWith(CNubrelDlg::kBackupFailedText.section(QLatin1Char('\n'), 0, 1)));
     QVERIFY(dlg.AnyChanged());
 }
@@ -353,7 +353,7 @@ void ConfigDocTest::closeWithPendingEdits()
 
     QVERIFY(boxes.Boxes().size() >= 1);
     const RecordedBox& question = boxes.Boxes().front();
-    QCOMPARE(question.caption, QStringLiteral("Close"));
+    QCOMPARE(question.caption, QStringLiteral("終了の確認"));
     QCOMPARE(question.text, CNubrelDlg::kCloseQuestionText);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});  // no "Write" box on the way out
@@ -440,7 +440,7 @@ void ConfigDocTest::fileEditedWithoutAConverterThenWritten()
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(WaitForIdle(dlg));
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
-    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Attach"));
+    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("変換器の接続"));
     QVERIFY(!dlg.IsEditingFile());
     if (!write) {
         QVERIFY(!dlg.AnyChanged());
@@ -472,7 +472,7 @@ void ConfigDocTest::brokenFileChangesNothing()
         const ConverterConfig before = dlg.PagesConfig();
         QVERIFY(!dlg.OpenFile(Path("broken.nubrel")));
         QCOMPARE(boxes.Boxes().size(), std::size_t{1});
-        QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Open"));
+        QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("開く"));
         QVERIFY(boxes.Boxes().front().text.contains(QString::fromStdString(expected)));
         QCOMPARE(dlg.PagesConfig(), before);
         QVERIFY(!dlg.AnyChanged());

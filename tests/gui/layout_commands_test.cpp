@@ -126,7 +126,7 @@ private slots:
         m_config.image[kThumbMapOffset[0] + 0x04] = 1;
         m_commands->ImportYabAction()->trigger();  // answered No
         QCOMPARE(recorder.Boxes().size(), std::size_t{1});
-        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("配列ファイル"));
         QVERIFY2(recorder.Boxes()[0].text.contains("theirs.yab:42: [シフト無し] row 3 column 1: \"u\" is romaji"),
                  qPrintable(recorder.Boxes()[0].text));
         QVERIFY(!m_loaded.has_value());
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write(yab.left(yab.size() - 1)) > 0);
         broken.close();
         m_commands->ImportYabAction()->trigger();
-        QCOMPARE(recorder.Boxes().back().caption, QStringLiteral("Error"));
+        QCOMPARE(recorder.Boxes().back().caption, QStringLiteral("配列表・配列ファイル"));
         QVERIFY(!m_loaded.has_value());
     }
 
