@@ -172,7 +172,7 @@ private slots:
         QVERIFY(m_loaded.has_value());
         QVERIFY(*m_loaded == ConverterConfig::Factory());
         QCOMPARE(recorder.Boxes().size(), std::size_t{1});
-        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("Information"));
+        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("配列ファイル"));
         QVERIFY2(recorder.Boxes()[0].text.contains("\"－\" as \"‐\" (1 cell)"), qPrintable(recorder.Boxes()[0].text));
     }
 
