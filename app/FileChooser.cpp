@@ -1,13 +1,22 @@
 #include "app/FileChooser.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 
 #include "pages/ModalSeam.h"
+
+namespace {
+const QString kLastFolderKey = QStringLiteral("files/lastFolder");
+}
 
 QString ChooseFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filters,
                        bool save, const QString& defaultSuffix)
 {
-    QFileDialog dialog(parent, caption, directory, filters);
+    // Without a place of its own the dialog starts in the folder last used.
+    QSettings settings;
+    const QString start = directory.isEmpty() ? settings.value(kLastFolderKey).toString() : directory;
+    QFileDialog dialog(parent, caption, start, filters);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
@@ -15,5 +24,7 @@ QString ChooseFileName(QWidget* parent, const QString& caption, const QString& d
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (ModalSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    settings.setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }

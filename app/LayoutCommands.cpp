@@ -26,9 +26,10 @@ const QString CLayoutCommands::kExportYabText = QStringLiteral("配列ファイ�
 
 namespace {
 
-const QString kErrorCaption = QStringLiteral("Error");
-const QString kWarningCaption = QStringLiteral("Warning");
-const QString kInformationCaption = QStringLiteral("Information");
+// The boxes of these commands are the program's own: captioned in Japanese.
+const QString kErrorCaption = QStringLiteral("配列表・配列ファイル");
+const QString kWarningCaption = QStringLiteral("配列ファイル");
+const QString kInformationCaption = QStringLiteral("配列ファイル");
 const QString kChartFilters = QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)");
 const QString kYabFilters = QStringLiteral("配列ファイル (*.yab);;すべてのファイル (*)");
 // A layout file is a few hundred bytes; anything past this is not one.
@@ -97,8 +98,12 @@ void CLayoutCommands::ExportChart()
                              : suffix == QLatin1String("png") ? chart.Png()
                                                               : chart.Pdf();
     QString error = QStringLiteral("描画できませんでした。");
-    if (bytes.isEmpty() || !Write(path, bytes, error))
+    if (bytes.isEmpty() || !Write(path, bytes, error)) {
         Error(QStringLiteral("配列表を書き出せませんでした。\n") + error);
+        return;
+    }
+    if (m_host.done)
+        m_host.done(QStringLiteral("配列表を書き出しました: %1"), path);
 }
 
 void CLayoutCommands::Print()
@@ -184,6 +189,8 @@ void CLayoutCommands::ExportYab()
         Error(QStringLiteral("配列ファイルに書き出せませんでした。\n") + error);
         return;
     }
+    if (m_host.done)
+        m_host.done(QStringLiteral("配列ファイルに書き出しました: %1"), path);
     if (!out.notes.empty())
         ModalSeam::MessageBox(m_host.window,
                               QStringLiteral("次のキーは配列ファイルに書けないため「無」にしました。\n\n") +

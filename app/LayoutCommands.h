@@ -29,6 +29,7 @@ public:
         std::function<ConverterConfig()> config;                   // the pages' configuration, edits included
         std::function<void(const ConverterConfig&)> loadAsEdits;  // shows a configuration as edits
         std::function<QString()> title;                           // the converter's version text or the file name
+        std::function<void(const QString&, const QString&)> done;  // confirms (text, file) on the status line
     };
 
     // Inserts the four commands into menu before the action before (at the end without one).

@@ -136,9 +136,11 @@ int CNubrelApp::Run()
     });
     // Qt has taken its own options out of the arguments by now.
     const QStringList args = arguments();
+    // The file opens once the window is up, so that a box about it lies over the window.
     for (qsizetype i = 1; i < args.size(); ++i)
         if (!args.at(i).startsWith(QLatin1Char('-'))) {
-            dialog.OpenFile(args.at(i));
+            const QString path = args.at(i);
+            QTimer::singleShot(0, &dialog, [&dialog, path] { dialog.OpenFile(path); });
             break;
         }
 #ifndef _WIN32

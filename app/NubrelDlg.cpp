@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSettings>
+#include <QTimer>
 #include <QTabBar>
 #include <QApplication>
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "model/SafeFile.h"
+#include "pages/FocusFrames.h"
 #include "pages/ModalSeam.h"
 
 const QString CNubrelDlg::kConnectPrompt = QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。");
@@ -76,6 +79,23 @@ const QString CNubrelDlg::kOpenFailedText = QStringLiteral("設定ファイル�
 const QString CNubrelDlg::kSaveFailedText = QStringLiteral("設定ファイルを保存できませんでした。\n\n%1");
 const QString CNubrelDlg::kOtherConverterText = QStringLiteral("別の変換器 (%1) の設定ファイルです。");
 const QString CNubrelDlg::kEditingFileText = QStringLiteral("%1 を編集しています (変換器なし)。");
+const QString CNubrelDlg::kCaption = QStringLiteral("親指シフト変換器 設定");
+const QString CNubrelDlg::kOpenCaption = QStringLiteral("開く");
+const QString CNubrelDlg::kSaveCaption = QStringLiteral("保存");
+const QString CNubrelDlg::kCloseCaption = QStringLiteral("終了の確認");
+const QString CNubrelDlg::kAttachCaption = QStringLiteral("変換器の接続");
+const QString CNubrelDlg::kBackupCaption = QStringLiteral("バックアップ");
+const QString CNubrelDlg::kApplyText = QStringLiteral("適用(&A)");
+const QString CNubrelDlg::kApplyItemText = QStringLiteral("適用(&W)");
+const QString CNubrelDlg::kUntitledText = QStringLiteral("無題");
+const QString CNubrelDlg::kSavedText = QStringLiteral("保存しました: %1");
+const QString CNubrelDlg::kRecentMenuText = QStringLiteral("最近使ったファイル(&F)");
+
+namespace {
+// The recent files, newest first, as the settings keep them.
+const QString kRecentFilesKey = QStringLiteral("files/recent");
+constexpr int kMaxRecentFiles = 8;
+}  // namespace
 
 namespace {
 // The program icon, read from the resources one size at a time, when that size is first
@@ -169,6 +189,10 @@ public:
     {
         if (metric == PM_TabBarTabVSpace)
             return 6;
+        // The six captions fill the tab row; a narrow margin beside each keeps them on
+        // one row without scroll arrows in every Japanese Gothic.
+        if (metric == PM_TabBarTabHSpace)
+            return 14;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
@@ -194,8 +218,16 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("親指シフト変換器 設定"));
+    setWindowTitle(kCaption);
     setFont(DialogFont());
+    ShowFocusFramesAlways();
+    // A button that had the focus stays the dialog's default after it lost it; Enter then
+    // no longer presses it, so it is no longer drawn as the default either.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QPushButton* button : {&m_applyButton, &m_exitButton})
+            if (button != now && button->isDefault())
+                button->setDefault(false);
+    });
     const DialogUnits units(font());
     setFixedSize(units.X(316), units.Y(200));
     setWindowIcon(m_icon);
@@ -213,7 +245,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_statusLine.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_statusLine.setWordWrap(true);
     PlaceControl(&m_applyButton, 1021, units, 205, 179, 50, 14);
-    m_applyButton.setText(QStringLiteral("適用"));
+    m_applyButton.setText(kApplyText);
     m_applyButton.setEnabled(false);
     PlaceControl(&m_exitButton, 2, units, 259, 179, 50, 14);
     m_exitButton.setText(QStringLiteral("終了"));
@@ -239,6 +271,10 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_functionPage.show();
     for (int i = 1; i < kPageCount; ++i)
         Page(i).hide();
+    // A page keeps Enter and Esc to itself; in this window Esc on a page then asks to close,
+    // as it does on the dialog's own controls.
+    for (int i = 0; i < kPageCount; ++i)
+        Page(i).installEventFilter(this);
     InstallTabSwitchKeys(m_tabControl, *this);
     m_mainMenu = new CMainMenu(*this, [this] { ShowAbout(); }, [this] { OnCancel(); });
     auto command = [this](const QString& text, QKeySequence key, void (CNubrelDlg::*handler)()) {
@@ -254,12 +290,21 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     };
     m_openAction = command(kOpenItemText, QKeySequence(Qt::CTRL | Qt::Key_O), &CNubrelDlg::OnOpen);
     m_saveAsAction = command(kSaveAsItemText, QKeySequence(Qt::CTRL | Qt::Key_S), &CNubrelDlg::OnSaveAs);
+    m_recentMenu = new QMenu(kRecentMenuText, this);
+    m_mainMenu->FileMenu()->insertMenu(m_mainMenu->ExitAction(), m_recentMenu);
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &CNubrelDlg::FillRecentMenu);
+    FillRecentMenu();
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
     m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
+    // Ctrl+Enter writes from anywhere in the window, as the button does (Alt+A).
+    m_applyAction = command(kApplyItemText, QKeySequence(Qt::CTRL | Qt::Key_Return), &CNubrelDlg::OnApply);
+    m_applyAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    m_applyAction->setEnabled(false);
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     new CLayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
-                         [this] { return DocumentTitle(); }},
+                         [this] { return DocumentTitle(); },
+                         [this](const QString& text, const QString& path) { Confirm(text, path); }},
                         m_mainMenu->FileMenu(), m_mainMenu->ExitAction());
     m_baseConfig = {ShownRecord(), m_image};
     UpdateCommands();
@@ -372,6 +417,41 @@ void CNubrelDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void CNubrelDlg::EnableApplyButton(bool enabled)
+{
+    m_applyButton.setEnabled(enabled);
+    if (m_applyAction)
+        m_applyAction->setEnabled(enabled);
+}
+
+void CNubrelDlg::setVisible(bool visible)
+{
+    // A dialog makes its first auto-default button the default one when it is shown, and
+    // draws it so wherever the focus is. Enter presses 適用 and 終了 only while they have
+    // the focus, so they are drawn as default only then.
+    if (!visible || isVisible()) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    m_applyButton.setAutoDefault(false);
+    m_exitButton.setAutoDefault(false);
+    QDialog::setVisible(true);
+    m_applyButton.setAutoDefault(true);
+    m_exitButton.setAutoDefault(true);
+}
+
+bool CNubrelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (press->key() == Qt::Key_Escape && press->modifiers() == Qt::NoModifier) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CNubrelDlg::ShowAbout()
 {
     CAboutDlg about(this);
@@ -392,6 +472,7 @@ void CNubrelDlg::ClearChangeFlags()
     for (COyaMapPage& page : m_oyaMapPages)
         page.m_bChanged = false;
     m_imageRestChanged = false;
+    UpdateTitle();
     ClearEditMarks();
 }
 
@@ -405,7 +486,7 @@ void CNubrelDlg::DisableApply()
 {
     if (!m_applyEnabled)
         return;
-    m_applyButton.setEnabled(false);
+    EnableApplyButton(false);
     m_applyEnabled = false;
 }
 
@@ -509,7 +590,7 @@ void CNubrelDlg::SetBusy(Busy busy)
         m_focusBeforeBusy = QApplication::focusWidget();
     for (int i = 0; i < kPageCount; ++i)
         Page(i).setEnabled(idle);
-    m_applyButton.setEnabled(idle && m_applyEnabled);
+    EnableApplyButton(idle && m_applyEnabled);
     UpdateCommands();
     if (!idle) {
         m_busyNotice.start();
@@ -533,7 +614,7 @@ void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const
         ClearChangeFlags();
         Load(path.toStdString(), snapshot);
         const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-            this, kAttachQuestionText, QStringLiteral("Attach"), QMessageBox::Question,
+            this, kAttachQuestionText, kAttachCaption, QMessageBox::Question,
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes && m_connected && m_devicePath == path.toStdString())
             LoadConfigAsEdits(edited);
@@ -616,6 +697,65 @@ void CNubrelDlg::LoseConverter()
     UpdateCommands();
 }
 
+void CNubrelDlg::UpdateTitle()
+{
+    QString document;
+    if (m_editingFile)
+        document = m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName();
+    else if (m_connected)
+        document = m_converterVersion;
+    // "[*]" shows as "*" while edits are pending (setWindowModified).
+    setWindowTitle(document.isEmpty() ? kCaption : document + QStringLiteral("[*] - ") + kCaption);
+    setWindowModified(!document.isEmpty() && AnyChanged());
+}
+
+void CNubrelDlg::Confirm(const QString& text, const QString& path)
+{
+    // One line: the file name gives way when the status line is too narrow for it.
+    const QFontMetrics metrics(m_statusLine.font());
+    const int room = m_statusLine.contentsRect().width() - metrics.horizontalAdvance(text.arg(QString())) - 2;
+    SetStatus(text.arg(metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle,
+                                          std::max(room, 4 * metrics.averageCharWidth()))));
+}
+
+void CNubrelDlg::ShowHoldings()
+{
+    if (m_connected)
+        SetStatus(m_converterVersion);
+    else if (m_editingFile)
+        SetStatus(kEditingFileText.arg(m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName()));
+}
+
+void CNubrelDlg::RememberFile(const QString& path)
+{
+    QSettings settings;
+    QStringList recent = settings.value(kRecentFilesKey).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > kMaxRecentFiles)
+        recent.removeLast();
+    settings.setValue(kRecentFilesKey, recent);
+}
+
+void CNubrelDlg::FillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = QSettings().value(kRecentFilesKey).toStringList();
+    int number = 0;
+    for (const QString& path : recent) {
+        ++number;
+        auto* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(QDir::toNativeSeparators(path)));
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (!IsBusy())
+                OpenFile(path);
+        });
+    }
+    m_recentMenu->setEnabled(!recent.isEmpty());
+}
+
+QStringList CNubrelDlg::RecentFiles() { return QSettings().value(kRecentFilesKey).toStringList(); }
+
 void CNubrelDlg::ApplyEnablingRule()
 {
     if (AnyChanged()) {
@@ -630,12 +770,13 @@ void CNubrelDlg::ApplyEnablingRule()
             // Apply stays disabled: nothing was connected. A tick inside the box may have
             // enabled it for a converter attached meanwhile, so the flag is left to those ticks.
         } else if (!m_applyEnabled) {
-            m_applyButton.setEnabled(m_busy == Busy::None);
+            EnableApplyButton(m_busy == Busy::None);
             m_applyEnabled = true;
         }
     } else {
         DisableApply();
     }
+    UpdateTitle();
 }
 
 void CNubrelDlg::OnApply() { StartApply(); }
@@ -674,7 +815,7 @@ bool CNubrelDlg::StartApply()
         Backups(Backups::DefaultFolder())
             .Save(m_baseConfig, m_converterVersion.toStdString(), "apply", {}, std::chrono::system_clock::now(), &error);
     if (!backup) {
-        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(error)), QStringLiteral("Error"),
+        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(error)), kBackupCaption,
                               QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
@@ -769,6 +910,7 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
     }
     ClearChangeFlags();
     DisableApply();
+    ShowHoldings();
     RequestTick();
 }
 
@@ -858,7 +1000,7 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
     // with the program open.
     const bool toConverter = m_connected;
     const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-        this, toConverter ? kCloseQuestionText : kCloseSaveQuestionText, QStringLiteral("Close"),
+        this, toConverter ? kCloseQuestionText : kCloseSaveQuestionText, kCloseCaption,
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::No)
         return true;
@@ -984,6 +1126,7 @@ QString CNubrelDlg::DocumentTitle() const
 
 void CNubrelDlg::UpdateCommands()
 {
+    UpdateTitle();
     if (!m_openAction)
         return;
     const bool idle = m_busy == Busy::None;
@@ -998,8 +1141,7 @@ void CNubrelDlg::OnOpen()
     if (IsBusy())
         return;
     const QString path =
-        ChooseFileName(this, QStringLiteral("開く"), m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).path(),
-                       ConfigFileFilters(), false);
+        ChooseFileName(this, QStringLiteral("開く"), QString(), ConfigFileFilters(), false);
     if (!path.isEmpty())
         OpenFile(path);
 }
@@ -1012,10 +1154,11 @@ bool CNubrelDlg::OpenFile(const QString& path)
     const ConfigFileResult read = ReadConfigFile(file);
     if (!read.ok()) {
         ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(file))),
-                              QStringLiteral("Open"), QMessageBox::Warning, QMessageBox::Ok);
+                              kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     const ConfigDocument& document = *read.document;
+    RememberFile(path);
     if (!m_connected) {
         EditFile(path, document);
         return true;
@@ -1046,6 +1189,7 @@ void CNubrelDlg::OnSaveAs()
 {
     if (IsBusy())
         return;
+    // The open file's own name is offered; otherwise the dialog starts in the last folder used.
     const QString path = ChooseFileName(this, QStringLiteral("名前を付けて保存"), m_filePath, ConfigFileFilters(), true,
                                         QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
     if (!path.isEmpty())
@@ -1066,24 +1210,30 @@ bool CNubrelDlg::SaveFile(const QString& path)
     document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     std::string error;
     if (!WriteFileSafely(QFile::encodeName(path).toStdString(), FormatConfigFile(document), &error)) {
-        ModalSeam::MessageBox(this, kSaveFailedText.arg(QString::fromStdString(error)), QStringLiteral("Save"),
+        ModalSeam::MessageBox(this, kSaveFailedText.arg(QString::fromStdString(error)), kSaveCaption,
                               QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     m_filePath = path;
+    RememberFile(path);
     if (m_editingFile) {
         // The file now holds the edits: they are no longer pending.
         m_fileConverterVersion = document.converterVersion;
         m_baseConfig = document.config;
         m_image = document.config.image;
         ClearChangeFlags();
-        SetStatus(kEditingFileText.arg(QFileInfo(path).fileName()));
         ApplyEnablingRule();
     }
+    Confirm(kSavedText, path);
+    UpdateTitle();
     return true;
 }
 
-void CNubrelDlg::OnFactoryDefaults() { LoadConfigAsEdits(ConverterConfig::Factory()); }
+void CNubrelDlg::OnFactoryDefaults()
+{
+    LoadConfigAsEdits(ConverterConfig::Factory());
+    ShowHoldings();  // no note about another file's converter stays
+}
 
 void CNubrelDlg::OnRevert()
 {
@@ -1092,4 +1242,5 @@ void CNubrelDlg::OnRevert()
     ShowConfig(m_baseConfig);
     ClearChangeFlags();
     ApplyEnablingRule();
+    ShowHoldings();
 }

@@ -32,6 +32,7 @@
 
 class CMainMenu;
 class QAction;
+class QMenu;
 struct ConfigDocument;
 
 // The program icon in its sizes.
@@ -94,6 +95,19 @@ public:
     static const QString kSaveFailedText;      // %1: why
     static const QString kOtherConverterText;  // %1: the file's converter version text
     static const QString kEditingFileText;     // %1: the file name
+    static const QString kCaption;             // "親指シフト変換器 設定", the window title's last part
+    // Captions of the boxes this program adds; the converter's own sequences keep
+    // "Warning", "Error" and "Write".
+    static const QString kOpenCaption;         // "開く": a file that cannot be opened
+    static const QString kSaveCaption;         // "保存": a file that cannot be saved
+    static const QString kCloseCaption;        // "終了の確認": pending edits at close
+    static const QString kAttachCaption;       // "変換器の接続": a converter attached while a file is edited
+    static const QString kBackupCaption;       // "バックアップ": no backup, no write
+    static const QString kUntitledText;        // a file being edited that has no name yet
+    static const QString kSavedText;           // %1: the file name, on the status line after a save
+    static const QString kRecentMenuText;      // the file menu's list of recent files
+    static const QString kApplyText;           // "適用(&A)", the button
+    static const QString kApplyItemText;       // the file menu's Apply (Ctrl+Enter)
 
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
@@ -121,6 +135,8 @@ public:
     void LoadConfigAsEdits(const ConverterConfig& config);
     // The attached converter's version text, else the open file's name, else empty.
     QString DocumentTitle() const;
+    // The files last opened or saved, newest first (kept in the program's settings).
+    static QStringList RecentFiles();
 
     // SIGINT, SIGTERM or SIGHUP (delivered through the event loop). Without a write in
     // flight the dialog ends at once. During a write the write finishes first and the
@@ -171,9 +187,13 @@ public:
     const std::string& DevicePath() const { return m_devicePath; }
     bool AnyChanged() const;
 
+    // Shows the dialog with no button drawn as its default (see the definition).
+    void setVisible(bool visible) override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Busy { None, Attaching, Applying };
@@ -215,6 +235,17 @@ private:
     void DisableApply();
     void ApplyEnablingRule();
     void SetStatus(const QString& text);
+    // The Apply button and its menu item together.
+    void EnableApplyButton(bool enabled);
+    // The window title: what the window holds (the file being edited, else the attached
+    // converter) and a modified mark while edits are pending.
+    void UpdateTitle();
+    // One line on the status line: text with %1 the file's name, shortened to fit.
+    void Confirm(const QString& text, const QString& path);
+    // The status line says what the window holds: the converter's version text, or the file.
+    void ShowHoldings();
+    void RememberFile(const QString& path);
+    void FillRecentMenu();
     void ShowStatus();  // the data exchange towards control 1001
 
     QIcon m_icon;
@@ -251,6 +282,8 @@ private:
     QAction* m_saveAsAction = nullptr;
     QAction* m_factoryAction = nullptr;
     QAction* m_revertAction = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_applyAction = nullptr;
 
     // Back-off for a converter that is found but fails: the path and when it may be tried again.
     std::string m_failedPath;

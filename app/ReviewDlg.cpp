@@ -31,7 +31,8 @@ CReviewDlg::CReviewDlg(const std::vector<ConfigChange>& changes, QWidget* parent
     int row = 0;
     for (const ConfigChange& change : changes) {
         const QString cells[] = {QString::fromUtf8(SectionName(change.section)), QString::fromStdString(change.item),
-                                 QString::fromStdString(change.before), QString::fromStdString(change.after)};
+                                 QString::fromStdString(JapaneseValue(change.before)),
+                                 QString::fromStdString(JapaneseValue(change.after))};
         for (int column = 0; column < 4; ++column)
             m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
         ++row;

@@ -1,6 +1,10 @@
 // Nubrel: the settings program for the USB thumb-shift converter.
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/NubrelApp.h"
 
@@ -39,6 +43,40 @@ bool AnswerInfoOption(int argc, char** argv, int& status)
     }
     return false;
 }
+// The messages Qt gives while it opens the window system, held back until it is known
+// whether it could: a machine without a display gets one line that says so, in place of
+// Qt's warnings and the abort of its fatal error (status 134).
+bool g_openingDisplay = false;
+std::vector<std::pair<QtMsgType, std::string>> g_heldMessages;
+QtMessageHandler g_defaultHandler = nullptr;
+
+bool JapaneseLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::strncmp(value, "ja", 2) == 0;
+    }
+    return false;
+}
+
+void HoldWhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!g_openingDisplay) {
+        g_defaultHandler(type, context, message);
+        return;
+    }
+    if (type != QtFatalMsg) {
+        g_heldMessages.emplace_back(type, message.toStdString());
+        return;
+    }
+    std::fputs(JapaneseLocale()
+                   ? "nubrel: 画面に接続できません (DISPLAY か WAYLAND_DISPLAY の画面が必要です)。\n"
+                   : "nubrel: cannot open a display (DISPLAY or WAYLAND_DISPLAY must name a running one).\n",
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -46,6 +84,12 @@ int main(int argc, char** argv)
     int status = 0;
     if (AnswerInfoOption(argc, argv, status))
         return status;
+    g_defaultHandler = qInstallMessageHandler(HoldWhileOpeningDisplay);
+    g_openingDisplay = true;
     CNubrelApp app(argc, argv);
+    g_openingDisplay = false;
+    for (const auto& [type, message] : g_heldMessages)
+        g_defaultHandler(type, QMessageLogContext(), QString::fromStdString(message));
+    g_heldMessages.clear();
     return app.Run();
 }

@@ -161,7 +161,20 @@ std::vector<ConfigChange> Diff(const ConverterConfig& a, const ConverterConfig& 
     return DiffBuilder(a, b).Build();
 }
 
-std::string FormatChange(const ConfigChange& change)
+std::string JapaneseValue(const std::string& value)
 {
-    return std::string(SectionName(change.section)) + " \"" + change.item + "\": " + change.before + " -> " + change.after;
+    if (value == "on")
+        return "オン";
+    if (value == "off")
+        return "オフ";
+    if (value == "follows")
+        return "連動";
+    return value;
+}
+
+std::string FormatChange(const ConfigChange& change, bool japanese)
+{
+    const auto word = [japanese](const std::string& value) { return japanese ? JapaneseValue(value) : value; };
+    return std::string(SectionName(change.section)) + " \"" + change.item + "\": " + word(change.before) + " -> " +
+           word(change.after);
 }

@@ -55,4 +55,7 @@ struct ConfigChange {
 std::vector<ConfigChange> Diff(const ConverterConfig& a, const ConverterConfig& b);
 
 // One line, without a newline: SECTION "ITEM": BEFORE -> AFTER
-std::string FormatChange(const ConfigChange& change);
+std::string FormatChange(const ConfigChange& change, bool japanese = false);
+// A change's value as a Japanese reader sees it: "on", "off" and "follows" read オン, オフ
+// and 連動; every other value (key names, kana, numbers) reads the same in both.
+std::string JapaneseValue(const std::string& value);

@@ -1,24 +1,34 @@
 #include "pages/DialogUnits.h"
 
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QWidget>
 
+QString ResolveDialogFamily()
+{
+    // "MS UI Gothic" sets kana and Latin letters proportionally; IPAPGothic, VL PGothic and
+    // Noto Sans CJK JP do the same, so captions take the width in dialog units that the
+    // templates allow them. The font system is asked to resolve the list as a whole: it
+    // knows each family by its Latin and by its localized names ("IPA Pゴシック" under a
+    // Japanese locale), and answers without the program listing every installed family.
+    QFont wanted;
+    wanted.setFamilies(DialogFamilyCandidates());
+    wanted.setPointSize(9);
+    return QFontInfo(wanted).family();
+}
+
+QStringList DialogFamilyCandidates()
+{
+    return {QStringLiteral("MS UI Gothic"),     QStringLiteral("IPAPGothic"),
+            QStringLiteral("VL PGothic"),       QStringLiteral("Noto Sans CJK JP"),
+            QStringLiteral("IPAGothic"),        QStringLiteral("VL Gothic")};
+}
+
 QFont DialogFont()
 {
-    static const QString family = [] {
-        const QStringList families = QFontDatabase::families();
-        // "MS UI Gothic" sets kana and Latin letters proportionally; IPAPGothic does the
-        // same, so captions take the width in dialog units that the templates allow them.
-        for (const char* name : {"MS UI Gothic", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "VL Gothic"}) {
-            if (families.contains(QString::fromLatin1(name)))
-                return QString::fromLatin1(name);
-        }
-        return QString();
-    }();
+    static const QString family = ResolveDialogFamily();
     QFont font;
-    if (!family.isEmpty())
-        font.setFamily(family);
+    font.setFamily(family);
     font.setPointSize(9);
     return font;
 }

@@ -5,10 +5,16 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
-// The dialog font: "MS UI Gothic" 9 pt where it exists, else the installed Japanese Gothic.
+// The families the dialog font is taken from, in order of preference: "MS UI Gothic",
+// then proportional Japanese Gothics, then the fixed-pitch ones.
+QStringList DialogFamilyCandidates();
+// The family the font system resolves from that list (the default family if it has none).
+QString ResolveDialogFamily();
+// The dialog font: the resolved family at 9 pt, resolved once per process.
 QFont DialogFont();
 
 class DialogUnits {

@@ -365,6 +365,7 @@ void CKeyMapPageBase::CreateKeyButtons(std::span<const KeyButtonDef> defs)
         PlaceControl(button, def.id, Units(), def.x, def.y, def.width, def.height);
         const std::size_t index = m_keys.size() - 1;
         connect(button, &QPushButton::clicked, this, [this, index] { OnKeyButton(m_keys[index]); });
+        m_navigation->Add(button);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/ConfigImage.h"
+#include "pages/KeyNavigation.h"
 #include "pages/PageDialog.h"
 
 struct KeyEntry;
@@ -145,6 +146,7 @@ protected:
 private:
     Share m_share;
     std::vector<KeyButton> m_keys;
+    CKeyNavigation* m_navigation = new CKeyNavigation(this);  // arrow keys between the keys
 };
 
 class CKeyMap1Page : public CKeyMapPageBase {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "pages/DialogUnits.h"
+#include "pages/FocusFrames.h"
 #include "pages/ModalSeam.h"
 
 CKeyModifyDlg::CKeyModifyDlg(QWidget* parent) : QDialog(parent)
@@ -16,11 +17,17 @@ CKeyModifyDlg::CKeyModifyDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("キーコード変更"));
     setObjectName(QStringLiteral("131"));
     setFixedSize(units.X(113), units.Y(66));
+    ShowFocusFramesAlways();
 
+    // OK and キャンセル side by side under the list, as wide together as the list.
     m_ok = new QPushButton(QStringLiteral("OK"), this);
-    PlaceControl(m_ok, 1, units, 32, 45, 50, 14);
+    PlaceControl(m_ok, 1, units, 7, 45, 48, 14);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &CKeyModifyDlg::accept);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    PlaceControl(cancel, 2, units, 58, 45, 48, 14);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &CKeyModifyDlg::reject);
 
     m_cbChoices = new QComboBox(this);
     m_cbChoices->setEditable(false);

@@ -182,6 +182,7 @@ void COyaMapPage::CreateControls()
             button->m_clrFrame = kRedFrame;
         connect(button, &QPushButton::clicked, this, [this, i] { OnKeyButton(i); });
         m_keyButtons[i] = button;
+        m_navigation->Add(button);
     }
     m_shift2 = plainButton(kShift2, QStringLiteral("SHIFT"), 264, 89, 32);
     m_leftThumb = plainButton(kLeftThumbId, QStringLiteral("親指左"), 90, 113, 44);

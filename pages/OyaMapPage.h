@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/ConfigImage.h"
+#include "pages/KeyNavigation.h"
 #include "pages/PageDialog.h"
 
 class CCButton;
@@ -92,6 +93,7 @@ private:
 
     int m_mapIndex;
     std::array<CCButton*, kKeyCount> m_keyButtons{};  // in the order of KeyDefs()
+    CKeyNavigation* m_navigation = new CKeyNavigation(this);  // arrow keys between the keys
     QPushButton* m_shift1 = nullptr;                  // 1077
     QPushButton* m_shift2 = nullptr;                  // 1078
     QPushButton* m_leftThumb = nullptr;               // 1081

@@ -345,10 +345,22 @@ ConverterConfig WithConvertersKeptByte(ConverterConfig target, const ConverterSn
     return target;
 }
 
+// Messages follow the locale: Japanese under a Japanese one (LC_ALL, LC_MESSAGES, LANG).
+bool JapaneseLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::strncmp(value, "ja", 2) == 0;
+    }
+    return false;
+}
+
 void PrintChanges(const std::vector<ConfigChange>& changes)
 {
+    const bool japanese = JapaneseLocale();
     for (const ConfigChange& change : changes)
-        std::printf("%s\n", FormatChange(change).c_str());
+        std::printf("%s\n", FormatChange(change, japanese).c_str());
 }
 
 // Writes wanted onto the converter read as snapshot: the settings write when record bytes

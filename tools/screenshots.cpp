@@ -102,10 +102,12 @@ int main(int argc, char** argv)
         keys1.m_bChanged = keys2.m_bChanged = left.m_bChanged = true;
         dialog.Tick();
     }
+    // One picture per tab, named for the page (docs/screenshots/ keeps these names).
+    const char* const tabNames[] = {"function", "keys", "keys2", "kana-none", "kana-left", "kana-right"};
     for (int tab = 0; tab < 6; ++tab) {
         dialog.TabControl().setCurrentIndex(tab);
         Settle();
-        ok = Save(dialog, dir, QStringLiteral("tab%1.png").arg(tab)) && ok;
+        ok = Save(dialog, dir, QString::fromLatin1(tabNames[tab]) + QStringLiteral(".png")) && ok;
     }
     // The file menu open over the dialog: the menu is a window of its own, so it is painted
     // onto the dialog's picture where it lies.

@@ -58,7 +58,7 @@ void AppTest::startUpState()
     QCOMPARE(status->text(), dlg.StatusText());
     auto* apply = dlg.findChild<QPushButton*>(QStringLiteral("1021"));
     QVERIFY(apply);
-    QCOMPARE(apply->text(), QStringLiteral("適用"));
+    QCOMPARE(apply->text(), QStringLiteral("適用(&A)"));
     QVERIFY(!apply->isEnabled());
     auto* exit = dlg.findChild<QPushButton*>(QStringLiteral("2"));
     QVERIFY(exit);
@@ -285,8 +285,8 @@ void AppTest::menuBarCommands()
         return items;
     };
     QCOMPARE(texts(dlg.MainMenu().FileMenu()),
-             (QStringList{u"開く(&O)..."_qs, u"名前を付けて保存(&A)..."_qs, u"工場出荷時の設定(&D)"_qs,
-                          u"変更を元に戻す(&R)"_qs, u"配列表を書き出す(&C)..."_qs, u"配列表を印刷(&P)..."_qs,
+             (QStringList{u"開く(&O)..."_qs, u"名前を付けて保存(&A)..."_qs, u"最近使ったファイル(&F)"_qs,
+                          u"工場出荷時の設定(&D)"_qs, u"変更を元に戻す(&R)"_qs, u"適用(&W)"_qs, u"配列表を書き出す(&C)..."_qs, u"配列表を印刷(&P)..."_qs,
                           u"配列ファイルを読み込む(&I)..."_qs, u"配列ファイルに書き出す(&E)..."_qs, u"終了(&X)"_qs}));
     QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -4,6 +4,8 @@
 // first write, the question at close, a file edited without a converter and then written
 // to one, and a broken file that changes nothing.
 #include <QDir>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -111,7 +113,7 @@ QStringList RowsOf(const std::vector<ConfigChange>& changes)
     QStringList rows;
     for (const ConfigChange& c : changes)
         rows << QStringList{QString::fromUtf8(SectionName(c.section)), QString::fromStdString(c.item),
-                            QString::fromStdString(c.before), QString::fromStdString(c.after)}
+                            QString::fromStdString(JapaneseValue(c.before)), QString::fromStdString(JapaneseValue(c.after))}
                     .join(QLatin1Char('\t'));
     return rows;
 }
@@ -129,6 +131,12 @@ bool AllPagesChanged(CNubrelDlg& dlg)
 class ConfigDocTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The recent files and the last folder go to a settings file of the test's own.
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("nubrel-test"));
+    }
     void init() { QVERIFY(m_dir.isValid()); }
     void openThenApplyWritesTheFileAfterABackup();
     void saveAsGivesWhatTheCommandLineSaves();
@@ -141,6 +149,8 @@ private slots:
     void fileEditedWithoutAConverterThenWritten_data();
     void fileEditedWithoutAConverterThenWritten();
     void brokenFileChangesNothing();
+    void windowSaysWhatItHolds();
+    void fileWindowTitle();
 
 private:
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -298,7 +308,7 @@ void ConfigDocTest::noBackupNoWrite()
     QVERIFY(ApplyAndWait(dlg));
     QVERIFY(Exchanges(converter.Host()).isEmpty());
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
-    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Error"));
+    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("バックアップ"));
     QVERIFY(boxes.Boxes().front().text.startsWith(CNubrelDlg::kBackupFailedText.section(QLatin1Char('\n'), 0, 1)));
     QVERIFY(dlg.AnyChanged());
 }
@@ -343,7 +353,7 @@ void ConfigDocTest::closeWithPendingEdits()
 
     QVERIFY(boxes.Boxes().size() >= 1);
     const RecordedBox& question = boxes.Boxes().front();
-    QCOMPARE(question.caption, QStringLiteral("Close"));
+    QCOMPARE(question.caption, QStringLiteral("終了の確認"));
     QCOMPARE(question.text, CNubrelDlg::kCloseQuestionText);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});  // no "Write" box on the way out
@@ -430,7 +440,7 @@ void ConfigDocTest::fileEditedWithoutAConverterThenWritten()
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(WaitForIdle(dlg));
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
-    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Attach"));
+    QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("変換器の接続"));
     QVERIFY(!dlg.IsEditingFile());
     if (!write) {
         QVERIFY(!dlg.AnyChanged());
@@ -462,13 +472,69 @@ void ConfigDocTest::brokenFileChangesNothing()
         const ConverterConfig before = dlg.PagesConfig();
         QVERIFY(!dlg.OpenFile(Path("broken.nubrel")));
         QCOMPARE(boxes.Boxes().size(), std::size_t{1});
-        QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("Open"));
+        QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("開く"));
         QVERIFY(boxes.Boxes().front().text.contains(QString::fromStdString(expected)));
         QCOMPARE(dlg.PagesConfig(), before);
         QVERIFY(!dlg.AnyChanged());
         QVERIFY(!dlg.IsEditingFile());
         QVERIFY(dlg.FilePath().isEmpty());
     }
+}
+
+void ConfigDocTest::windowSaysWhatItHolds()
+{
+    // The title names the converter and marks pending edits; the status line keeps to one
+    // line of what the window holds, without a stale note.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+    const QString version = QString::fromLatin1(CEmulatedConverter::kFactoryVersion);
+    QCOMPARE(dlg.windowTitle(), version + QStringLiteral("[*] - 親指シフト変換器 設定"));
+    QVERIFY(!dlg.isWindowModified());
+
+    SaveFile(EditedEverywhere(ConverterState(converter), dlg), "OTHER-CONVERTER Ver9.99", Path("other.nubrel"));
+    QVERIFY(dlg.OpenFile(Path("other.nubrel")));
+    QVERIFY(dlg.isWindowModified());
+    QVERIFY(dlg.StatusText().contains(QStringLiteral("OTHER-CONVERTER Ver9.99")));
+    QCOMPARE(CNubrelDlg::RecentFiles().value(0), QFileInfo(Path("other.nubrel")).absoluteFilePath());
+
+    QVERIFY(ApplyAndWait(dlg));
+    QVERIFY(!dlg.isWindowModified());
+    QCOMPARE(dlg.StatusText(), version);
+
+    dlg.OnFactoryDefaults();
+    QVERIFY(dlg.isWindowModified());
+    QVERIFY(dlg.SaveFile(Path("a-rather-long-file-name-for-the-status-line-to-shorten.nubrel")));
+    QVERIFY(dlg.StatusText().startsWith(QStringLiteral("保存しました: ")));
+    auto* status = dlg.findChild<QLabel*>(QStringLiteral("1001"));
+    QVERIFY(status);
+    QVERIFY(status->fontMetrics().horizontalAdvance(dlg.StatusText()) <= status->contentsRect().width());
+    QVERIFY(dlg.isWindowModified());  // saved to a file, still pending for the converter
+    dlg.OnRevert();
+    QVERIFY(!dlg.isWindowModified());
+    QCOMPARE(dlg.StatusText(), version);
+}
+
+void ConfigDocTest::fileWindowTitle()
+{
+    // Without a converter the title names the file being edited.
+    ModalRecorder boxes;
+    SaveFile(FactoryConverter(), "", Path("plain.nubrel"));
+    CNubrelDlg dlg(nullptr, Quick());
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("親指シフト変換器 設定"));
+    QVERIFY(dlg.OpenFile(Path("plain.nubrel")));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("plain.nubrel[*] - 親指シフト変換器 設定"));
+    QVERIFY(!dlg.isWindowModified());
+    dlg.OnFactoryDefaults();
+    dlg.KeyMap2Page().m_workingCopy[0x76] ^= 1;
+    dlg.KeyMap2Page().m_bChanged = true;
+    dlg.Tick();
+    QVERIFY(dlg.isWindowModified());
+    QVERIFY(dlg.SaveFile(Path("plain.nubrel")));
+    QVERIFY(!dlg.isWindowModified());
+    QVERIFY(boxes.Boxes().empty());
 }
 
 QTEST_MAIN(ConfigDocTest)

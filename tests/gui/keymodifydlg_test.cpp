@@ -1,5 +1,5 @@
 // The key code chooser: list order, preselection, and what each way of closing hands back:
-// OK and Enter confirm the entry the list shows, Esc and the close box cancel (no answer).
+// OK and Enter confirm the entry the list shows, Esc, キャンセル and the close box cancel (no answer).
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Close { Ok, Enter, Esc, CloseBox };
+enum class Close { Ok, Enter, Esc, CloseBox, CancelButton };
 
 struct Seen {
     QString title;
@@ -48,7 +48,8 @@ void KeyModifyDlgTest::choices_data()
     QTest::addColumn<int>("preselected");
     QTest::addColumn<QString>("answer");
 
-    const int ok = int(Close::Ok), enter = int(Close::Enter), esc = int(Close::Esc), box = int(Close::CloseBox);
+    const int ok = int(Close::Ok), enter = int(Close::Enter), esc = int(Close::Esc), box = int(Close::CloseBox),
+              cancel = int(Close::CancelButton);
     const QStringList keys = {"F15", "End", "Alt"};
     QTest::newRow("null list") << true << QStringList{} << "A" << -1 << ok << QStringList{} << -1 << "";
     QTest::newRow("first text empty") << false << QStringList{""} << "A" << -1 << ok << QStringList{} << -1 << "";
@@ -62,6 +63,7 @@ void KeyModifyDlgTest::choices_data()
                                           << QStringList{"Enter", "END", "End"} << 0 << "Enter";
     QTest::newRow("esc after a new pick") << false << keys << "End" << 2 << esc << keys << 1 << "";
     QTest::newRow("close box after a new pick") << false << keys << "End" << 0 << box << keys << 1 << "";
+    QTest::newRow("キャンセル after a new pick") << false << keys << "End" << 2 << cancel << keys << 1 << "";
     QTest::newRow("esc on the preselection") << false << keys << "End" << -1 << esc << keys << 1 << "";
     QTest::newRow("ok after a new pick") << false << keys << "End" << 2 << ok << keys << 1 << "Alt";
     QTest::newRow("enter after a pick from none") << false << keys << "" << 1 << enter << keys << -1 << "End";
@@ -115,6 +117,13 @@ void KeyModifyDlgTest::choices()
         case Close::CloseBox:
             chooser->close();
             break;
+        case Close::CancelButton: {
+            auto* button = chooser->findChild<QPushButton*>(QStringLiteral("2"));
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("キャンセル"));
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        }
         }
         if (chooser->isVisible())
             dialog.done(QDialog::Rejected);  // keep a failing case from hanging

@@ -61,9 +61,11 @@ private slots:
         m_menu = new CMainMenu(*m_window, [] {}, [] {});
         m_config = WithThumbMapsSwapped(ConverterConfig::Factory());
         m_loaded.reset();
+        m_done.clear();
         CLayoutCommands::Host host{m_window.get(), [this] { return m_config; },
                                    [this](const ConverterConfig& c) { m_loaded = c; },
-                                   [] { return QStringLiteral("NUBREL-EMU Ver1.00"); }};
+                                   [] { return QStringLiteral("NUBREL-EMU Ver1.00"); },
+                                   [this](const QString& text, const QString& path) { m_done << text.arg(path); }};
         m_commands = new CLayoutCommands(host, m_menu->FileMenu(), m_menu->ExitAction());
     }
     void cleanup() { m_window.reset(); }
@@ -85,6 +87,7 @@ private slots:
         recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
         m_commands->ExportChartAction()->trigger();
         QVERIFY(FileBytes(path).contains(">ヴ</text>"));
+        QCOMPARE(m_done, QStringList{QStringLiteral("配列表を書き出しました: ") + path});
 
         path = m_dir.filePath("printed.pdf");
         m_commands->PrintAction()->trigger();
@@ -99,6 +102,7 @@ private slots:
         recorder.OnOtherDialog([&](QDialog& d) { ChooseFile(d, path); });
         m_commands->ExportYabAction()->trigger();
         QVERIFY(FileBytes(path).startsWith("\xFF\xFE"));
+        QCOMPARE(m_done, QStringList{QStringLiteral("配列ファイルに書き出しました: ") + path});
 
         m_config = ConverterConfig::Factory();
         m_commands->ImportYabAction()->trigger();
@@ -122,7 +126,7 @@ private slots:
         m_config.image[kThumbMapOffset[0] + 0x04] = 1;
         m_commands->ImportYabAction()->trigger();  // answered No
         QCOMPARE(recorder.Boxes().size(), std::size_t{1});
-        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("配列ファイル"));
         QVERIFY2(recorder.Boxes()[0].text.contains("theirs.yab:42: [シフト無し] row 3 column 1: \"u\" is romaji"),
                  qPrintable(recorder.Boxes()[0].text));
         QVERIFY(!m_loaded.has_value());
@@ -136,12 +140,13 @@ private slots:
         QVERIFY(*m_loaded == expected);
 
         m_loaded.reset();
+        m_done.clear();
         path = m_dir.filePath("broken.yab");
         QFile broken(path);
         QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write(yab.left(yab.size() - 1)) > 0);
         broken.close();
         m_commands->ImportYabAction()->trigger();
-        QCOMPARE(recorder.Boxes().back().caption, QStringLiteral("Error"));
+        QCOMPARE(recorder.Boxes().back().caption, QStringLiteral("配列表・配列ファイル"));
         QVERIFY(!m_loaded.has_value());
     }
 
@@ -167,7 +172,7 @@ private slots:
         QVERIFY(m_loaded.has_value());
         QVERIFY(*m_loaded == ConverterConfig::Factory());
         QCOMPARE(recorder.Boxes().size(), std::size_t{1});
-        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("Information"));
+        QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("配列ファイル"));
         QVERIFY2(recorder.Boxes()[0].text.contains("\"－\" as \"‐\" (1 cell)"), qPrintable(recorder.Boxes()[0].text));
     }
 
@@ -207,6 +212,7 @@ private:
     CLayoutCommands* m_commands = nullptr;
     ConverterConfig m_config;
     std::optional<ConverterConfig> m_loaded;
+    QStringList m_done;  // the confirmations, with the path in place of %1
 };
 
 QTEST_MAIN(LayoutCommandsTest)

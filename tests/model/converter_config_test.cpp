@@ -147,6 +147,18 @@ TEST_P(ConverterConfigDiff, NamesEachChangedItemOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, ConverterConfigDiff, ::testing::ValuesIn(kDiffCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ConverterConfigDiff, JapaneseWordsOnOffAndFollows)
+{
+    ConverterConfig config = ConverterConfig::Factory();
+    At(config.record, 5) = 0x00, At(config.record, 6) = 0x81;
+    std::vector<std::string> lines;
+    for (const ConfigChange& change : Diff(ConverterConfig::Factory(), config))
+        lines.push_back(FormatChange(change, true));
+    EXPECT_EQ(lines, (std::vector<std::string>{"機能設定 \"[F13]を”全角英数”にする\": オフ -> オン",
+                                               "機能設定 \"companion bit of [F13]を”全角英数”にする\": 連動 -> オフ"}));
+    EXPECT_EQ(JapaneseValue("Space"), "Space");  // key names are the same in both
+}
+
 TEST(ConverterConfigDiffRaw, GivesTheBytesBehindEachChange)
 {
     const ConverterConfig after = Changed([](ConverterConfig& c) {
