@@ -120,10 +120,10 @@ fi
 # package is fetched once; an unpacked tree stays until the install is complete.
 upstream=${host_version%%+*}
 upstream=${upstream%%-*}
-fetch() { # package version-wanted -> prints the unpacked folder, or nothing
+fetch() { # package [version] -> prints the unpacked folder, or nothing
   local pkg=$1 want=$2 dir
-  dir=$(find "$work/src-$pkg" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n1)
-  if [ -z "$dir" ]; then
+  # A stamp marks a complete unpack: a run killed while unpacking starts that step again.
+  if [ ! -f "$work/src-$pkg/.unpacked" ]; then
     phase "fetching and unpacking Debian's $pkg source"
     rm -rf "$work/src-$pkg"
     mkdir -p "$work/src-$pkg"
@@ -131,9 +131,9 @@ fetch() { # package version-wanted -> prints the unpacked folder, or nothing
       rm -rf "$work/src-$pkg"
       return 0
     fi
-    dir=$(find "$work/src-$pkg" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    touch "$work/src-$pkg/.unpacked"
   fi
-  echo "$dir"
+  find "$work/src-$pkg" -mindepth 1 -maxdepth 1 -type d | head -n1
 }
 
 base_src=$(fetch qt6-base "$host_version")
@@ -194,8 +194,12 @@ phase "installing qtbase into $prefix"
 "${heavy[@]}" ninja -C "$base_build" install >/dev/null
 
 # Qt Svg, when Debian's source can be fetched; the program draws its chart to SVG only then.
-svg_src=$(fetch qt6-svg "$upstream*")
-if [ -n "$svg_src" ]; then
+# Only a qt6-svg of the same upstream version builds against this qtbase.
+svg_src=$(fetch qt6-svg "")
+if [ -n "$svg_src" ] && [[ "$(basename "$svg_src")" != *-"$upstream"* ]]; then
+  phase "Debian's qt6-svg source is not Qt $upstream: carrying on without Qt Svg"
+  svg_src=""
+elif [ -n "$svg_src" ]; then
   svg_build="$work/build-qtsvg"
   if [ ! -f "$svg_build/build.ninja" ]; then
     phase "configuring qtsvg"
@@ -207,7 +211,7 @@ if [ -n "$svg_src" ]; then
   phase "building and installing qtsvg"
   "${heavy[@]}" ninja -C "$svg_build" -j"$jobs"
   "${heavy[@]}" ninja -C "$svg_build" install >/dev/null
-else
+elif [ ! -d "$work/src-qt6-svg" ]; then
   phase "Debian's qt6-svg source could not be fetched: carrying on without Qt Svg"
 fi
 
@@ -217,7 +221,7 @@ fi
 mkdir -p "$prefix/translations"
 lrelease=$(command -v /usr/lib/qt6/bin/lrelease lrelease 2>/dev/null | head -n1 || true)
 tr_src=""
-if [ -n "$lrelease" ]; then tr_src=$(fetch qt6-translations "$upstream*"); fi
+if [ -n "$lrelease" ]; then tr_src=$(fetch qt6-translations ""); fi
 if [ -n "$tr_src" ]; then
   phase "compiling the Japanese Qt translation"
   for ts in "$tr_src"/translations/qtbase_ja.ts "$tr_src"/translations/qt_ja.ts; do
