@@ -195,6 +195,63 @@ bool QuerySized(std::vector<BYTE>& buffer, Call call)
     return call(buffer.data(), size, &size);
 }
 
+// The report lengths (report ID included) of an open HID device of the given vendor and
+// product. The handle may be one opened without access rights.
+LinkStatus DeviceReportLengths(HANDLE handle, int vendorId, int productId, int& input, int& output)
+{
+    const HidLibrary& hid = Hid();
+    if (!hid.Loaded())
+        return {LinkError::OpenFailed, ENOENT};
+    HIDD_ATTRIBUTES attributes{};
+    attributes.Size = sizeof attributes;
+    if (!hid.getAttributes(handle, &attributes))
+        return {LinkError::NotADevice, ENODEV};
+    // The path may name another device by now (unplugged, another plugged in its place).
+    if (attributes.VendorID != vendorId || attributes.ProductID != productId)
+        return {LinkError::NotADevice, ENODEV};
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    if (!hid.getPreparsedData(handle, &preparsed))
+        return {LinkError::NotADevice, ENODEV};
+    HIDP_CAPS caps{};
+    const NTSTATUS status = hid.getCaps(preparsed, &caps);
+    hid.freePreparsedData(preparsed);
+    if (status != HIDP_STATUS_SUCCESS)
+        return {LinkError::NotADevice, ENODEV};
+    input = caps.InputReportByteLength;
+    output = caps.OutputReportByteLength;
+    return {};
+}
+
+// What one matching interface offers: its vendor, product and report lengths, read through a
+// handle without access rights (which even a collection Windows holds for itself allows),
+// then whether it opens for reading and writing. Nothing is sent to the device; the
+// handles are closed again at once.
+winhid::Probe ProbeInterface(const std::wstring& path, int vendorId, int productId)
+{
+    HANDLE query = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    if (query == INVALID_HANDLE_VALUE)
+        return winhid::Probe::Unusable;
+    int input = 0;
+    int output = 0;
+    const LinkStatus described = DeviceReportLengths(query, vendorId, productId, input, output);
+    ::CloseHandle(query);
+    if (!described || !winhid::ReportLengthsFit(input, output))
+        return winhid::Probe::Unusable;
+
+    HANDLE both = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (both != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(both);
+        return winhid::Probe::Fits;
+    }
+    switch (winhid::OpenStatus(::GetLastError()).error) {
+    case LinkError::InUse: return winhid::Probe::InUse;
+    case LinkError::NoPermission: return winhid::Probe::NoPermission;
+    default: return winhid::Probe::Unusable;
+    }
+}
+
 int FindBySetupApi(int vendorId, int productId, std::string& path)
 {
     const HidLibrary& hid = Hid();
@@ -315,63 +372,6 @@ HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD share, bool stan
             ::SetLastError(ERROR_PIPE_BUSY);
     }
     return handle;
-}
-
-// The report lengths (report ID included) of an open HID device of the given vendor and
-// product. The handle may be one opened without access rights.
-LinkStatus DeviceReportLengths(HANDLE handle, int vendorId, int productId, int& input, int& output)
-{
-    const HidLibrary& hid = Hid();
-    if (!hid.Loaded())
-        return {LinkError::OpenFailed, ENOENT};
-    HIDD_ATTRIBUTES attributes{};
-    attributes.Size = sizeof attributes;
-    if (!hid.getAttributes(handle, &attributes))
-        return {LinkError::NotADevice, ENODEV};
-    // The path may name another device by now (unplugged, another plugged in its place).
-    if (attributes.VendorID != vendorId || attributes.ProductID != productId)
-        return {LinkError::NotADevice, ENODEV};
-    PHIDP_PREPARSED_DATA preparsed = nullptr;
-    if (!hid.getPreparsedData(handle, &preparsed))
-        return {LinkError::NotADevice, ENODEV};
-    HIDP_CAPS caps{};
-    const NTSTATUS status = hid.getCaps(preparsed, &caps);
-    hid.freePreparsedData(preparsed);
-    if (status != HIDP_STATUS_SUCCESS)
-        return {LinkError::NotADevice, ENODEV};
-    input = caps.InputReportByteLength;
-    output = caps.OutputReportByteLength;
-    return {};
-}
-
-// What one matching interface offers: its vendor, product and report lengths, read through a
-// handle without access rights (which even a collection Windows holds for itself allows),
-// then whether it opens for reading and writing. Nothing is sent to the device; the
-// handles are closed again at once.
-winhid::Probe ProbeInterface(const std::wstring& path, int vendorId, int productId)
-{
-    HANDLE query = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
-    if (query == INVALID_HANDLE_VALUE)
-        return winhid::Probe::Unusable;
-    int input = 0;
-    int output = 0;
-    const LinkStatus described = DeviceReportLengths(query, vendorId, productId, input, output);
-    ::CloseHandle(query);
-    if (!described || !winhid::ReportLengthsFit(input, output))
-        return winhid::Probe::Unusable;
-
-    HANDLE both = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (both != INVALID_HANDLE_VALUE) {
-        ::CloseHandle(both);
-        return winhid::Probe::Fits;
-    }
-    switch (winhid::OpenStatus(::GetLastError()).error) {
-    case LinkError::InUse: return winhid::Probe::InUse;
-    case LinkError::NoPermission: return winhid::Probe::NoPermission;
-    default: return winhid::Probe::Unusable;
-    }
 }
 
 }  // namespace
