@@ -38,8 +38,14 @@
 const QString CNubrelDlg::kConnectPrompt = QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。");
 const QString CNubrelDlg::kRemovedText = QStringLiteral("親指シフト変換器が外されました。");
 const QString CNubrelDlg::kNoAnswerText = QStringLiteral("親指シフト変換器が応答しませんでした。");
+#ifdef Q_OS_WIN
+// Windows refuses a HID interface it holds for itself, or one a policy keeps from this user.
+const QString CNubrelDlg::kNoPermissionText =
+    QStringLiteral("親指シフト変換器を開く権限がありません。\n変換器を挿し直すか、コンピューターの管理者に確認してください。");
+#else
 const QString CNubrelDlg::kNoPermissionText =
     QStringLiteral("親指シフト変換器を開く権限がありません。\nudev 規則 70-nubrel.rules を入れてください。");
+#endif
 const QString CNubrelDlg::kInUseText =
     QStringLiteral("親指シフト変換器は他のプログラムが使っています。\nそのプログラムを終了してください。");
 const QString CNubrelDlg::kReadingText = QStringLiteral("親指シフト変換器から読み込んでいます…");

@@ -2,18 +2,24 @@
 //
 // Discovery: SetupAPI lists the present interfaces of the HID class (its GUID comes from
 // hid.dll); for each, the first string of its device's hardware IDs is matched against
-// "vid_xxxx&pid_yyyy" in any letter case, and the first match gives the interface's device
-// path. An enumeration costs one registry read per HID interface present: cheap enough for
-// a check every second or so, too dear for every 10 ms tick. A GUI learns of arrivals from
-// device-interface notifications (RegisterDeviceNotification with the HID class GUID) and
-// looks again then, with a slow safety check beside them.
+// "vid_xxxx&pid_yyyy" in any letter case. A composite device has several matching
+// interfaces (one per top-level collection), and Windows holds a keyboard collection for
+// itself, so every match is probed in turn: opened without access rights to read its
+// attributes (vendor and product) and its report lengths, then opened for reading and
+// writing and closed again. The first that fits is taken (winhid::ChooseInterface); its
+// path names the interface taken (a composite device's paths end in &col01, &col02 ...).
+// An enumeration costs one registry read per HID interface present and a few opens per
+// matching one: cheap enough for a check every second or so, too dear for every 10 ms
+// tick. A GUI learns of arrivals from device-interface notifications
+// (RegisterDeviceNotification with the HID class GUID) and looks again then, with a slow
+// safety check beside them.
 //
 // Open: the path is opened twice with overlapped I/O, a write handle and a read handle.
 // The device lock is in the share modes: the write handle lets others only read, the read
 // handle lets others only write, so the two handles coexist while any other program that
 // opens the device for reading or writing (or already has) gets a sharing violation, "in
-// use". hid.dll then checks that the handle is a HID device (HidD_GetAttributes) and gives
-// its report lengths (HidP_GetCaps).
+// use". hid.dll then checks that the handle is a HID device of the converter's vendor and
+// product (HidD_GetAttributes) and gives its report lengths (HidP_GetCaps).
 //
 // hid.dll is loaded at run time from the system folder, once per process; when it or one
 // of the five functions used is missing, it is released again and no device is ever found
@@ -22,7 +28,8 @@
 // Reads and writes are overlapped and wait until their deadline at most; an operation
 // still pending then is cancelled (CancelIoEx) and reaped (GetOverlappedResult, waiting),
 // so no buffer is left to a transfer that might still complete. A report that arrived in
-// the meantime is still taken.
+// the meantime is still taken. Only the errors of a removed device count as "gone"
+// (winhid::TransferStatus); others fail the one exchange.
 //
 // A stand-in for tests: when NUBREL_WIN_DEVICE_PIPE names a named pipe, discovery lists
 // that pipe alone, as a device with the hardware ID HID\VID_0AED&PID_0011, and opening it
@@ -44,8 +51,10 @@
 #include <optional>
 #include <vector>
 
+#include "link/ConverterSession.h"
 #include "link/HardwareId.h"
 #include "link/HidDeviceNative.h"
+#include "link/WinHidPolicy.h"
 
 namespace {
 
@@ -58,8 +67,23 @@ constexpr int kStandInReportLength = 65;  // report ID and 64 bytes, both ways
 constexpr DWORD kStandInBusyWaitMs = 200;
 // SetupAPI answers are small; anything larger is not believed.
 constexpr DWORD kMaxPropertyBytes = 64 * 1024;
-// "A device which does not exist was specified" (winerror.h of mingw-w64 lacks the name).
-constexpr DWORD kErrorNoSuchDevice = 433;
+
+// The error numbers the portable policy names are winerror.h's.
+static_assert(winhid::kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(winhid::kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(winhid::kErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(winhid::kErrorInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(winhid::kErrorBadCommand == ERROR_BAD_COMMAND);
+static_assert(winhid::kErrorGenFailure == ERROR_GEN_FAILURE);
+static_assert(winhid::kErrorSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(winhid::kErrorDevNotExist == ERROR_DEV_NOT_EXIST);
+static_assert(winhid::kErrorBrokenPipe == ERROR_BROKEN_PIPE);
+static_assert(winhid::kErrorPipeBusy == ERROR_PIPE_BUSY);
+static_assert(winhid::kErrorNoData == ERROR_NO_DATA);
+static_assert(winhid::kErrorPipeNotConnected == ERROR_PIPE_NOT_CONNECTED);
+static_assert(winhid::kErrorOperationAborted == ERROR_OPERATION_ABORTED);
+static_assert(winhid::kErrorDeviceNotConnected == ERROR_DEVICE_NOT_CONNECTED);
+static_assert(winhid::kErrorTimeout == ERROR_TIMEOUT);
 
 class HidLibrary {
 public:
@@ -171,6 +195,63 @@ bool QuerySized(std::vector<BYTE>& buffer, Call call)
     return call(buffer.data(), size, &size);
 }
 
+// The report lengths (report ID included) of an open HID device of the given vendor and
+// product. The handle may be one opened without access rights.
+LinkStatus DeviceReportLengths(HANDLE handle, int vendorId, int productId, int& input, int& output)
+{
+    const HidLibrary& hid = Hid();
+    if (!hid.Loaded())
+        return {LinkError::OpenFailed, ENOENT};
+    HIDD_ATTRIBUTES attributes{};
+    attributes.Size = sizeof attributes;
+    if (!hid.getAttributes(handle, &attributes))
+        return {LinkError::NotADevice, ENODEV};
+    // The path may name another device by now (unplugged, another plugged in its place).
+    if (attributes.VendorID != vendorId || attributes.ProductID != productId)
+        return {LinkError::NotADevice, ENODEV};
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    if (!hid.getPreparsedData(handle, &preparsed))
+        return {LinkError::NotADevice, ENODEV};
+    HIDP_CAPS caps{};
+    const NTSTATUS status = hid.getCaps(preparsed, &caps);
+    hid.freePreparsedData(preparsed);
+    if (status != HIDP_STATUS_SUCCESS)
+        return {LinkError::NotADevice, ENODEV};
+    input = caps.InputReportByteLength;
+    output = caps.OutputReportByteLength;
+    return {};
+}
+
+// What one matching interface offers: its vendor, product and report lengths, read through a
+// handle without access rights (which even a collection Windows holds for itself allows),
+// then whether it opens for reading and writing. Nothing is sent to the device; the
+// handles are closed again at once.
+winhid::Probe ProbeInterface(const std::wstring& path, int vendorId, int productId)
+{
+    HANDLE query = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    if (query == INVALID_HANDLE_VALUE)
+        return winhid::Probe::Unusable;
+    int input = 0;
+    int output = 0;
+    const LinkStatus described = DeviceReportLengths(query, vendorId, productId, input, output);
+    ::CloseHandle(query);
+    if (!described || !winhid::ReportLengthsFit(input, output))
+        return winhid::Probe::Unusable;
+
+    HANDLE both = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (both != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(both);
+        return winhid::Probe::Fits;
+    }
+    switch (winhid::OpenStatus(::GetLastError()).error) {
+    case LinkError::InUse: return winhid::Probe::InUse;
+    case LinkError::NoPermission: return winhid::Probe::NoPermission;
+    default: return winhid::Probe::Unusable;
+    }
+}
+
 int FindBySetupApi(int vendorId, int productId, std::string& path)
 {
     const HidLibrary& hid = Hid();
@@ -182,10 +263,10 @@ int FindBySetupApi(int vendorId, int productId, std::string& path)
     if (set == INVALID_HANDLE_VALUE)
         return 0;
 
-    int found = 0;
+    std::vector<std::wstring> matches;
     std::vector<BYTE> detailBuffer;
     std::vector<BYTE> idBuffer;
-    for (DWORD i = 0; found == 0; ++i) {
+    for (DWORD i = 0;; ++i) {
         SP_DEVICE_INTERFACE_DATA interfaceData{};
         interfaceData.cbSize = sizeof interfaceData;
         if (!::SetupDiEnumDeviceInterfaces(set, nullptr, &hidClass, i, &interfaceData))
@@ -216,52 +297,25 @@ int FindBySetupApi(int vendorId, int productId, std::string& path)
         const auto* detail = reinterpret_cast<const SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(detailBuffer.data());
         const std::size_t maxChars =
             (detailBuffer.size() - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
-        path = Narrow(std::wstring(detail->DevicePath, ::wcsnlen(detail->DevicePath, maxChars)));
-        found = 1;
+        matches.emplace_back(detail->DevicePath, ::wcsnlen(detail->DevicePath, maxChars));
     }
     ::SetupDiDestroyDeviceInfoList(set);
-    return found;
-}
 
-// Windows errors as the errno values LinkStatus carries.
-int ErrnoOf(DWORD error)
-{
-    switch (error) {
-    case ERROR_ACCESS_DENIED: return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_PIPE_BUSY: return EBUSY;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_TIMEOUT: return ETIMEDOUT;
-    default: return EIO;
+    std::vector<winhid::Probe> probes;
+    probes.reserve(matches.size());
+    for (const std::wstring& match : matches) {
+        probes.push_back(ProbeInterface(match, vendorId, productId));
+        if (probes.back() == winhid::Probe::Fits)
+            break;  // the first that fits is taken; the rest need no probing
     }
+    const int chosen = winhid::ChooseInterface(probes);
+    if (chosen < 0)
+        return 0;
+    path = Narrow(matches[static_cast<std::size_t>(chosen)]);
+    return 1;
 }
 
-bool IsGone(DWORD error)
-{
-    switch (error) {
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEV_NOT_EXIST:
-    case kErrorNoSuchDevice:
-    case ERROR_GEN_FAILURE:
-    case ERROR_OPERATION_ABORTED:  // cancelled by the system, not by us: the device went away
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_BROKEN_PIPE:
-    case ERROR_PIPE_NOT_CONNECTED:
-    case ERROR_NO_DATA:
-    case ERROR_INVALID_HANDLE: return true;
-    default: return false;
-    }
-}
-
-hidnative::Io ErrorIo(DWORD error)
-{
-    if (error == ERROR_TIMEOUT)
-        return {{LinkError::TimedOut, ETIMEDOUT}, 0};
-    if (IsGone(error))
-        return {{LinkError::Gone, ENODEV}, 0};
-    return {{LinkError::IoError, ErrnoOf(error)}, 0};
-}
+hidnative::Io ErrorIo(DWORD error) { return {winhid::TransferStatus(error), 0}; }
 
 DWORD MillisecondsUntil(Clock::time_point deadline)
 {
@@ -301,15 +355,7 @@ Transfer RunOverlapped(HANDLE handle, HANDLE event, Clock::time_point deadline, 
     return {!done && error == ERROR_OPERATION_ABORTED ? static_cast<DWORD>(ERROR_TIMEOUT) : error, 0};
 }
 
-LinkStatus OpenError(DWORD error)
-{
-    switch (error) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_PIPE_BUSY: return {LinkError::InUse, EBUSY};
-    case ERROR_ACCESS_DENIED: return {LinkError::NoPermission, EACCES};
-    default: return {LinkError::OpenFailed, ErrnoOf(error)};
-    }
-}
+LinkStatus OpenError(DWORD error) { return winhid::OpenStatus(error); }
 
 HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD share, bool standIn)
 {
@@ -326,29 +372,6 @@ HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD share, bool stan
             ::SetLastError(ERROR_PIPE_BUSY);
     }
     return handle;
-}
-
-// The report lengths (report ID included) of an open HID device.
-LinkStatus DeviceReportLengths(HANDLE handle, int& input, int& output)
-{
-    const HidLibrary& hid = Hid();
-    if (!hid.Loaded())
-        return {LinkError::OpenFailed, ENOENT};
-    HIDD_ATTRIBUTES attributes{};
-    attributes.Size = sizeof attributes;
-    if (!hid.getAttributes(handle, &attributes))
-        return {LinkError::NotADevice, ENODEV};
-    PHIDP_PREPARSED_DATA preparsed = nullptr;
-    if (!hid.getPreparsedData(handle, &preparsed))
-        return {LinkError::NotADevice, ENODEV};
-    HIDP_CAPS caps{};
-    const NTSTATUS status = hid.getCaps(preparsed, &caps);
-    hid.freePreparsedData(preparsed);
-    if (status != HIDP_STATUS_SUCCESS)
-        return {LinkError::NotADevice, ENODEV};
-    input = caps.InputReportByteLength;
-    output = caps.OutputReportByteLength;
-    return {};
 }
 
 }  // namespace
@@ -402,7 +425,8 @@ LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths)
     int input = kStandInReportLength;
     int output = kStandInReportLength;
     if (!standIn) {
-        const LinkStatus status = DeviceReportLengths(native->read, input, output);
+        const LinkStatus status = DeviceReportLengths(native->read, ConverterSession::kVendorId,
+                                                      ConverterSession::kProductId, input, output);
         if (!status)
             return status;
     }
@@ -412,7 +436,7 @@ LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths)
     native->writeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     native->readEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (native->writeEvent == nullptr || native->readEvent == nullptr)
-        return {LinkError::OpenFailed, ErrnoOf(::GetLastError())};
+        return {LinkError::OpenFailed, ENOMEM};
     native->inputReport.assign(static_cast<std::size_t>(std::max(input, 1)), 0);
     lengths.input = std::max(input - 1, 0);
     lengths.output = std::max(output - 1, 0);

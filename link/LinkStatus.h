@@ -7,7 +7,7 @@ enum class LinkError {
     None,
     NotFound,         // no converter on the bus
     InUse,            // another program holds the converter
-    NoPermission,     // the node may not be opened (udev rule missing)
+    NoPermission,     // the node may not be opened (udev rule missing; on Windows, refused)
     NotADevice,       // the node or its sysfs entry is not the converter's device
     OpenFailed,       // the node could not be opened for another reason
     NotOpen,          // an exchange was asked for while the link was closed

@@ -485,11 +485,26 @@ private:
         const char* separator = " ";
         for (const auto& [pair, count] : m_folds) {
             what += separator;
-            what += "\"" + ToUtf8(pair.first) + "\"";
-            if (pair.first.find_first_of(u"\u3099\u309A") != std::u16string::npos)
-                what += " (decomposed: " + CodePoints(pair.first) + ")";
-            what += " as \"" + ToUtf8(pair.second) + "\"";
-            what += count == 1 ? std::string(" (1 cell)") : " (" + std::to_string(count) + " cells)";
+            // Appended piece by piece: "x" + std::string temporaries trip GCC 12's
+            // -Wrestrict false positive (GCC bug 105329) in the mingw build.
+            what += '"';
+            what += ToUtf8(pair.first);
+            what += '"';
+            if (pair.first.find_first_of(u"\u3099\u309A") != std::u16string::npos) {
+                what += " (decomposed: ";
+                what += CodePoints(pair.first);
+                what += ')';
+            }
+            what += " as \"";
+            what += ToUtf8(pair.second);
+            what += '"';
+            if (count == 1) {
+                what += " (1 cell)";
+            } else {
+                what += " (";
+                what += std::to_string(count);
+                what += " cells)";
+            }
             separator = ", ";
         }
         m_result.notes.push_back({0, -1, 0, 0, what});

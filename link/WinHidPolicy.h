@@ -1,0 +1,63 @@
+// Decisions of the Windows HID back-end that need nothing of Windows: which system errors
+// mean that the converter went away, which of several matching HID interfaces to take, and
+// whether an interface's report lengths fit the converter's exchanges. Plain C++ so that
+// they are tested on every platform; HidDeviceWin.cpp checks the error numbers against
+// winerror.h at compile time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "link/LinkStatus.h"
+
+namespace winhid {
+
+// The winerror.h values the back-end tells apart.
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorBadCommand = 22;
+inline constexpr std::uint32_t kErrorGenFailure = 31;
+inline constexpr std::uint32_t kErrorSharingViolation = 32;
+inline constexpr std::uint32_t kErrorDevNotExist = 55;
+inline constexpr std::uint32_t kErrorBrokenPipe = 109;
+inline constexpr std::uint32_t kErrorPipeBusy = 231;
+inline constexpr std::uint32_t kErrorNoData = 232;
+inline constexpr std::uint32_t kErrorPipeNotConnected = 233;
+inline constexpr std::uint32_t kErrorNoSuchDevice = 433;  // mingw-w64's winerror.h lacks the name
+inline constexpr std::uint32_t kErrorOperationAborted = 995;
+inline constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
+inline constexpr std::uint32_t kErrorTimeout = 1460;
+
+// What a failed ReadFile or WriteFile on the open converter means. Only the errors a removed
+// device gives (and the pipe stand-in's disconnection) are Gone: the program then forgets
+// the pending edits with the device. Every other error (a general failure, an operation
+// the system aborted, a bad handle) is a failed exchange, IoError, after which the device
+// is still there and the next exchange may succeed. ERROR_TIMEOUT is TimedOut.
+LinkStatus TransferStatus(std::uint32_t error);
+
+// What opening a device path for reading or writing failed with.
+LinkStatus OpenStatus(std::uint32_t error);
+
+// Whether an interface's report lengths (report ID included, as HidP_GetCaps gives them)
+// carry the converter's exchanges: a 64-byte payload each way, and no more than
+// CHidDevice::kMaxReportLength.
+bool ReportLengthsFit(int inputReportLength, int outputReportLength);
+
+// What probing one HID interface whose hardware ID matched found.
+enum class Probe {
+    Fits,          // right vendor and product, lengths fit, could be opened
+    InUse,         // fits, but another program holds it (sharing violation)
+    NoPermission,  // fits, but opening it was refused (access denied)
+    Unusable,      // could not be queried, other vendor or product, or lengths that do not fit
+};
+
+// Index of the interface to take among the matching ones, in the order SetupAPI listed
+// them, or -1 for none. The first that Fits; else the first InUse, then the first
+// NoPermission, so that opening it reports why the converter cannot be used. An Unusable
+// interface (a composite device's keyboard collection, held by Windows, whose reports
+// are not the converter's) is never taken.
+int ChooseInterface(std::span<const Probe> probes);
+
+}  // namespace winhid
