@@ -109,8 +109,12 @@ TEST_F(BackupsTest, NewestFirstEvenAtTheSameTimeOrWithTheClockGoneBack)
 TEST_F(BackupsTest, WritersThatChooseTheSameNameEachKeepTheirBackup)
 {
     fs::create_directories(m_backups.Folder());
-    const std::string taken = m_backups.Folder() + "/2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel";
+    [[maybe_unused]] const std::string taken = m_backups.Folder() + "/2026-12-16T00-36-19.123Z_NUBREL-EMU-Ver1.00.nubrel";
+#ifndef _WIN32
+    // A name already taken by something else, which no writer may replace or follow.
+    // (Wine has no symbolic links; there the writers only race each other.)
     fs::create_symlink("nowhere", taken);
+#endif
     constexpr int kWriters = 8;
     std::vector<std::thread> writers;
     std::vector<std::optional<BackupEntry>> made(kWriters);
@@ -134,7 +138,9 @@ TEST_F(BackupsTest, WritersThatChooseTheSameNameEachKeepTheirBackup)
     }
     EXPECT_EQ(names.size(), std::size_t{kWriters});
     EXPECT_EQ(m_backups.List().size(), std::size_t{kWriters});
+#ifndef _WIN32
     EXPECT_TRUE(fs::is_symlink(taken));
+#endif
 }
 
 // A backup name with the largest sequence (made by hand, or planted) moves new backups on to

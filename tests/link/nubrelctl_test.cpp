@@ -442,7 +442,9 @@ TEST_P(LinkNubrelctlVeryLateTest, NoRunTakesTheLateReplyForAnother)
         std::filesystem::remove(m_temp.Path() + "/out.bin");
         const RunResult next = Nubrelctl(args);
         if (next.status != 0) {
-            EXPECT_EQ(next.status, 2) << next.err;
+            // A failed exchange (2), or the stand-in still busy with the late reply when the
+            // next run comes (4, in use): either way the run fails and leaves no file.
+            EXPECT_TRUE(next.status == 2 || next.status == 4) << next.status << ": " << next.err;
             EXPECT_FALSE(std::filesystem::exists(m_temp.Path() + "/out.bin"));
             continue;
         }

@@ -391,7 +391,10 @@ TEST(ConfigFile, ErrorsDescribeSourceAndLine)
     const ConfigFileResult missing = ReadConfigFile("/nonexistent/x.nubrel");
     EXPECT_FALSE(missing.ok());
     EXPECT_EQ(missing.error.line, 0u);
+    EXPECT_FALSE(missing.error.what.empty());
+#ifndef _WIN32
     EXPECT_NE(missing.error.what.find("No such file"), std::string::npos) << missing.error.what;
+#endif
 }
 
 }  // namespace
