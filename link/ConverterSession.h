@@ -53,10 +53,12 @@ public:
     const std::string& Path() const { return m_device.Path(); }
 
     // Every read is bracketed: the version request comes first and twice last, and the
-    // three version texts must be equal. The converter's other replies carry no header the
-    // program may rely on, so the bracket is the check: a reply left over from an earlier
-    // request (however late it came) shifts every later reply one place on, and a closing
-    // version request then gets another request's answer (a reply missing times out). Then
+    // three version texts must be equal; besides, the settings reply must repeat its command
+    // byte and each block reply its request's four bytes, as the converter does. A reply left
+    // over from an earlier request (however late it came) either shifts every later reply one
+    // place on, so that a closing version request gets another request's answer, or, when the
+    // reply it displaced is discarded before the next request, stands in that one place,
+    // where only the echo tells it apart (a reply missing times out). Then
     // nothing of the reading is kept, the line is drained until quiet
     // and the whole reading starts over, up to kReadAttempts times in all (OutOfStep after
     // the last). All or nothing: the output changes only when the whole reading passed, and

@@ -29,13 +29,32 @@ bool CConverterProtocol::Exchange(int length)
     return false;
 }
 
-std::optional<std::u16string> CConverterProtocol::ReadVersion()
+std::u16string CConverterProtocol::VersionText(const ExchangeBuffer& reply)
+{
+    const auto end = std::find(reply.begin(), reply.end(), std::uint8_t{0});
+    return DecodeVersionText(reply.data(), static_cast<std::size_t>(end - reply.begin()));
+}
+
+std::optional<ExchangeBuffer> CConverterProtocol::ReadVersionReply()
 {
     m_buffer[0] = kCmdVersion;
     if (!Exchange(kVersionRequestLength))
         return std::nullopt;
-    const auto end = std::find(m_buffer.begin(), m_buffer.end(), std::uint8_t{0});
-    return DecodeVersionText(m_buffer.data(), static_cast<std::size_t>(end - m_buffer.begin()));
+    return m_buffer;
+}
+
+std::optional<std::u16string> CConverterProtocol::ReadVersion()
+{
+    const std::optional<ExchangeBuffer> reply = ReadVersionReply();
+    if (!reply)
+        return std::nullopt;
+    return VersionText(*reply);
+}
+
+bool CConverterProtocol::OutOfStep()
+{
+    m_lastStatus = {LinkError::OutOfStep, 0};
+    return false;
 }
 
 std::optional<FunctionSettings::Record> CConverterProtocol::ReadSettings()
@@ -43,6 +62,12 @@ std::optional<FunctionSettings::Record> CConverterProtocol::ReadSettings()
     m_buffer[0] = kCmdSettingsRead;
     if (!Exchange(kSettingsReadRequestLength))
         return std::nullopt;
+    // The converter repeats the command byte; a reply to a block read or a write left over
+    // from an earlier request does not begin with it.
+    if (m_buffer[0] != kCmdSettingsRead) {
+        OutOfStep();
+        return std::nullopt;
+    }
     FunctionSettings::Record record{};
     std::copy_n(m_buffer.begin() + FunctionSettings::kKeptByte, record.size(), record.begin());
     return record;
@@ -55,8 +80,14 @@ bool CConverterProtocol::ReadImage(ConfigImage& image)
         m_buffer[1] = static_cast<std::uint8_t>(t % 2);
         m_buffer[2] = 0x00;
         m_buffer[3] = static_cast<std::uint8_t>(t / 2);
+        const std::array<std::uint8_t, kBlockReadRequestLength> request{m_buffer[0], m_buffer[1], m_buffer[2],
+                                                                        m_buffer[3]};
         if (!Exchange(kBlockReadRequestLength))
             return false;
+        // The converter repeats the request's four bytes: a reply for another half, or to
+        // another command, is not the answer to this request.
+        if (!std::equal(request.begin(), request.end(), m_buffer.begin()))
+            return OutOfStep();
         std::copy_n(m_buffer.begin() + kBlockPayloadOffset, kHalfSize, image.bytes.begin() + kHalfSize * t);
     }
     return true;

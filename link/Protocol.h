@@ -33,9 +33,15 @@ public:
     CConverterProtocol(CHidDevice& device, ExchangeBuffer& buffer) : m_device(device), m_buffer(buffer) {}
 
     std::optional<std::u16string> ReadVersion();
-    // Reply bytes 2..9: the kept settings byte and record bytes 3..9.
+    // The whole version reply: two of them, one before and one after a read, must be equal
+    // (see ConverterSession), or some reply in between belonged to another request.
+    std::optional<ExchangeBuffer> ReadVersionReply();
+    static std::u16string VersionText(const ExchangeBuffer& reply);
+    // Reply bytes 2..9: the kept settings byte and record bytes 3..9. A reply that does not
+    // begin with the command byte answers another request: OutOfStep.
     std::optional<FunctionSettings::Record> ReadSettings();
-    // Sixteen block reads into image; false at the first failed transfer.
+    // Sixteen block reads into image; false at the first failed transfer, or at the first
+    // reply whose bytes 0..3 do not repeat its request (OutOfStep).
     bool ReadImage(ConfigImage& image);
     // record: byte 2 is the kept settings byte, bytes 3..9 the settings.
     WriteOutcome WriteSettings(const FunctionSettings::Record& record);
@@ -50,6 +56,8 @@ public:
 
 private:
     bool Exchange(int length);
+    // Marks the last reply as belonging to another request; gives false.
+    bool OutOfStep();
 
     CHidDevice& m_device;
     ExchangeBuffer& m_buffer;

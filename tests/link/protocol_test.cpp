@@ -190,17 +190,14 @@ const ImageWriteCase kImageWriteCases[] = {
      WriteOutcome::Succeeded},
     {"LastReplyWithoutAck", [](int n, const Payload&, Payload& r) { if (n == 15) r[2] = 0x0A; }, WriteOutcome::Failed},
     {"AckOnlyOnEarlierReplies",
-     [](int n, const Payload&, Payload& r) { r[2] = n == 15 ? 0x00 : kAck; },
+     [](int n, const Payload&, Payload& r) {
+         if (n < 16)
+             r[2] = n == 15 ? 0x00 : kAck;
+     },
      WriteOutcome::Failed},
     {"FirstByteReadBackDiffers", [](int n, const Payload&, Payload& r) { if (n == 16) r[4] ^= 0x01; }, WriteOutcome::Failed},
     {"LastByteReadBackDiffers", [](int n, const Payload&, Payload& r) { if (n == 31) r[35] ^= 0x80; }, WriteOutcome::Failed},
-    {"ReadBackHeaderIsNotJudged",
-     [](int n, const Payload&, Payload& r) {
-         if (n >= 16) {
-             r[0] = r[1] = r[2] = r[3] = 0x99;
-             r[36] = 0x42;
-         }
-     },
+    {"ReadBackBeyondTheHalfIsNotJudged", [](int n, const Payload&, Payload& r) { if (n >= 16) r[36] = 0x42; },
      WriteOutcome::Succeeded},
 };
 
@@ -218,6 +215,20 @@ TEST_P(LinkImageWriteTest, JudgedByTheLastAckAndTheWholeReadBack)
 
 INSTANTIATE_TEST_SUITE_P(Replies, LinkImageWriteTest, ::testing::ValuesIn(kImageWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkProtocolTest, AReadBackReplyThatDoesNotRepeatItsRequestFailsTheWrite)
+{
+    // The reply to another request (here one for another half) is no read-back of this
+    // half, whatever its 32 bytes hold: the write fails as out of step, at that reply.
+    m_converter.tweak = [](int n, const Payload&, Payload& r) {
+        if (n == 20)
+            r[1] ^= 0x01;
+    };
+    Start();
+    EXPECT_EQ(m_protocol.WriteImage(PatternImage(0x40)), WriteOutcome::Failed);
+    EXPECT_EQ(m_protocol.LastStatus().error, LinkError::OutOfStep);
+    EXPECT_EQ(m_peer->Requests().size(), 21u);
+}
 
 TEST_F(LinkProtocolTest, RequestsAreLaidOutByteForByteAndPaddedWithZeros)
 {
@@ -288,10 +299,13 @@ TEST_F(LinkProtocolTest, ASilentConverterFailsEveryCommandAfterOneTransfer)
 
 // A reply that belongs to no request of this reading (one that came late, however late, or
 // one the converter sent twice) lands at any exchange of a reading of version, record and
-// image, and the converter's replies fall one behind from there on. No reading ever gives
-// bytes from another request's reply: it fails (after draining the line and starting over)
-// or gives exactly what the converter holds.
+// image. It either takes the place of that exchange's own reply, or the converter's replies
+// fall one behind from there on. No reading ever gives bytes from another request's reply:
+// it fails (after draining the line and starting over) or gives exactly what the converter
+// holds.
 namespace {
+
+enum class Landing { InPlace, OneBehind };
 
 struct StrayCase {
     const char* name;
@@ -330,15 +344,20 @@ constexpr int kBoundMs = 200;
 constexpr int kReadingExchanges = 20;
 
 class LinkStrayReplyTest : public LinkProtocolTest,
-                           public ::testing::WithParamInterface<std::tuple<StrayCase, int>> {};
+                           public ::testing::WithParamInterface<std::tuple<StrayCase, int, Landing>> {};
 
 TEST_P(LinkStrayReplyTest, NeverTakenForTheReplyOfAnotherRequest)
 {
-    const auto& [stray, at] = GetParam();
+    const auto& [stray, at, landing] = GetParam();
     // Once: the stray reply comes at exchange `at` of the first reading.
     m_converter.tweak = [&, previous = std::optional<Payload>()](int exchange, const Payload&, Payload& reply) mutable {
         if (exchange < at || exchange >= kReadingExchanges)
             return;
+        if (landing == Landing::InPlace) {
+            if (exchange == at)
+                reply = stray.stray;
+            return;
+        }
         // One behind for the rest of the reading.
         const Payload own = reply;
         reply = previous.value_or(stray.stray);
@@ -351,7 +370,7 @@ TEST_P(LinkStrayReplyTest, NeverTakenForTheReplyOfAnotherRequest)
     ConverterSnapshot snapshot;
     snapshot.version = u"unchanged";
     const LinkStatus status = session.ReadAll(snapshot);
-    if (status) {
+    if (landing == Landing::InPlace || status) {
         ASSERT_TRUE(status) << DescribeLinkStatus(status);
         EXPECT_EQ(snapshot.version, u"NB1");
         EXPECT_EQ(snapshot.record, m_converter.record);
@@ -363,10 +382,12 @@ TEST_P(LinkStrayReplyTest, NeverTakenForTheReplyOfAnotherRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExchange, LinkStrayReplyTest,
-                         ::testing::Combine(::testing::ValuesIn(kStrayCases), ::testing::Range(0, kReadingExchanges)),
+                         ::testing::Combine(::testing::ValuesIn(kStrayCases), ::testing::Range(0, kReadingExchanges),
+                                            ::testing::Values(Landing::InPlace, Landing::OneBehind)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "At" +
-                                    std::to_string(std::get<1>(info.param));
+                                    std::to_string(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) == Landing::InPlace ? "InPlace" : "OneBehind");
                          });
 
 }  // namespace
