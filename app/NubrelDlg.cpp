@@ -229,7 +229,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     ShowFocusFramesAlways();
     // A button that had the focus stays the dialog's default after it lost it; Enter then
     // no longer presses it, so it is no longer drawn as the default either.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QPushButton* button : {&m_applyButton, &m_exitButton})
             if (button != now && button->isDefault())
                 button->setDefault(false);
@@ -342,7 +342,13 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     RequestTick();
 }
 
-CNubrelDlg::~CNubrelDlg() { m_safetyTimer.stop(); }
+CNubrelDlg::~CNubrelDlg()
+{
+    // The focus moves while the buttons are destroyed, before QObject would drop the
+    // connection itself.
+    disconnect(m_focusConnection);
+    m_safetyTimer.stop();
+}
 
 void CNubrelDlg::RequestTick()
 {

@@ -261,6 +261,7 @@ private:
     ConverterWorker m_worker;
     HotplugWatcher m_watcher;
     QTimer m_safetyTimer;
+    QMetaObject::Connection m_focusConnection;  // the default-button rule, dropped first on destruction
     QTimer m_retryTimer;
     QTimer m_busyNotice;
     CMainMenu* m_mainMenu = nullptr;  // owned as a child widget
