@@ -23,7 +23,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libgl-dev
   libtomlplusplus-dev
-  xvfb xauth fonts-ipafont-gothic
+  xvfb xauth fonts-ipafont-gothic fonts-noto-cjk
   qt6-translations-l10n
   appstream desktop-file-utils man-db lintian python3
 )
