@@ -51,7 +51,8 @@ extern "C" void OnTerminationSignal(int signal)
 {
     const unsigned char byte = static_cast<unsigned char>(signal);
     const int saved = errno;
-    (void)::write(g_signalSocket[0], &byte, 1);
+    // Nothing to do if the socket is full: a signal is already waiting to be handled.
+    [[maybe_unused]] const ssize_t written = ::write(g_signalSocket[0], &byte, 1);
     errno = saved;
 }
 
