@@ -342,6 +342,18 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     RequestTick();
 }
 
+bool CNubrelDlg::Review(const std::vector<ConfigChange>& changes)
+{
+    CReviewDlg review(changes, this);
+    m_reviewing = true;
+    const int answer = ModalSeam::Exec(review);
+    m_reviewing = false;
+    if (answer == QDialog::Accepted)
+        return true;
+    RequestTick();
+    return false;
+}
+
 CNubrelDlg::~CNubrelDlg()
 {
     // The focus moves while the buttons are destroyed, before QObject would drop the
@@ -810,14 +822,8 @@ bool CNubrelDlg::StartApply()
     const ConverterConfig target = PagesConfig();
     const std::vector<ConfigChange> changes = Diff(m_baseConfig, target);
     if (!changes.empty()) {
-        CReviewDlg review(changes, this);
-        m_reviewing = true;
-        const int answer = ModalSeam::Exec(review);
-        m_reviewing = false;
-        if (answer != QDialog::Accepted) {
-            RequestTick();
+        if (!Review(changes))
             return false;
-        }
     }
 
     // The converter's configuration from before the write goes to the backups first; no
@@ -955,14 +961,8 @@ bool CNubrelDlg::StartRestoreBackup()
     FunctionSettings::At(target.record, FunctionSettings::kKeptByte) = m_keptSettingsByte;
     // The review lists what the write changes from the configuration the failed Apply was
     // writing; both parts are written whole, whatever the converter took of that write.
-    CReviewDlg review(Diff(m_applyTarget, target), this);
-    m_reviewing = true;
-    const int answer = ModalSeam::Exec(review);
-    m_reviewing = false;
-    if (answer != QDialog::Accepted) {
-        RequestTick();
+    if (!Review(Diff(m_applyTarget, target)))
         return false;
-    }
     ApplyPlan plan;
     plan.settings = target.record;
     plan.image = target.image;

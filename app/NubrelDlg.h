@@ -196,6 +196,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the changes a write is about to make; false (and a tick) when the user cancels.
+    bool Review(const std::vector<ConfigChange>& changes);
     enum class Busy { None, Attaching, Applying };
 
     void OnTabChanged(int selection);
