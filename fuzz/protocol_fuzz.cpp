@@ -139,7 +139,13 @@ public:
         Trace("read%s: %zu waiting, %zu coming, %s", waits ? " (waits)" : "", m_waiting.size(), m_coming.size(),
               m_pending ? "reply due" : "no reply due");
         if (!waits) {
-            // Only what has already arrived.
+            // Only what has already arrived: a reply due to the last request that was not
+            // read (another input was taken in its place) has arrived by now.
+            if (m_waiting.empty() && m_pending && !m_missedBound) {
+                if (m_twice)
+                    m_waiting.push_back(*m_pending);
+                return Deliver(*std::exchange(m_pending, std::nullopt), buffer, capacity);
+            }
             if (m_waiting.empty())
                 return {{LinkError::TimedOut, ETIMEDOUT}, 0};
             return Deliver(Take(m_waiting), buffer, capacity);

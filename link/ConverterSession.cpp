@@ -1,5 +1,7 @@
 #include "link/ConverterSession.h"
 
+#include <cstdint>
+
 ConverterSession::ConverterSession(int replyTimeoutMs) : m_device(replyTimeoutMs) {}
 
 std::optional<std::string> ConverterSession::Find() const
@@ -36,6 +38,10 @@ LinkStatus ConverterSession::ReadBracketedOnce(ConverterSnapshot& snapshot, bool
     const std::optional<std::u16string> first = m_protocol.ReadVersion();
     if (!first)
         return Result(false);
+    // From here on, a report thrown away before a request means that a reply taken during
+    // this reading may have been a stale one standing in for the request's own (which was
+    // then thrown away): the same request of an earlier sequence carries the same echo.
+    const std::uint64_t discarded = m_device.StaleReportsDiscarded();
     if (settings) {
         const std::optional<FunctionSettings::Record> record = m_protocol.ReadSettings();
         if (!record)
@@ -58,6 +64,8 @@ LinkStatus ConverterSession::ReadBracketedOnce(ConverterSnapshot& snapshot, bool
         if (*last != *first)
             return {LinkError::OutOfStep, 0};
     }
+    if (m_device.StaleReportsDiscarded() != discarded)
+        return {LinkError::OutOfStep, 0};
     snapshot.version = *first;
     return {};
 }

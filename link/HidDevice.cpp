@@ -80,6 +80,7 @@ void CHidDevice::DrainStaleInput()
     for (int i = 0; i < kMaxStaleReports; ++i) {
         if (!hidnative::Read(*m_native, scratch.data(), scratch.size(), Clock::now()).status)
             return;
+        ++m_staleDiscarded;
     }
 }
 

@@ -62,6 +62,14 @@ public:
     // closes the device, when the line does not fall quiet or the device went away.
     LinkStatus Resync();
 
+    // How many reports Transact has thrown away as stale, before its requests, since the
+    // device was made. A reply that belongs to no request of ours can arrive just ahead of
+    // the reply to the request being made (a reply to the same request of an earlier,
+    // failed sequence, however late); it is taken, and the request's own reply is then
+    // thrown away before the next request. A reading that sees this count move cannot trust
+    // what it read.
+    std::uint64_t StaleReportsDiscarded() const { return m_staleDiscarded; }
+
     // Why the last Open, WriteReport or Transact failed.
     const LinkStatus& LastStatus() const { return m_lastStatus; }
     // errno of the last failed Open (0 when it did not fail on a system call).
@@ -94,4 +102,5 @@ private:
     const std::atomic<bool>* m_stop = nullptr;
     LinkStatus m_lastStatus;
     int m_lastOpenError = 0;
+    std::uint64_t m_staleDiscarded = 0;
 };

@@ -233,6 +233,14 @@ public:
     std::string NodePath() const { return m_tree.Dev() + "/hidraw0"; }
     const FakeSysfs& Tree() const { return m_tree; }
 
+    // Sends extra as an input report just ahead of the next reply (from the script, during
+    // the exchange it answers): a stale reply that arrives in front of the request's own.
+    void SendAhead(const Payload& extra)
+    {
+        std::lock_guard lock(m_mutex);
+        m_ahead.push_back(extra);
+    }
+
     // Every report received so far, whole: report ID first, then the output payload.
     std::vector<std::vector<std::uint8_t>> Requests() const
     {
@@ -271,10 +279,18 @@ private:
                 const std::optional<Payload> reply = m_script(request);
                 if (!reply)
                     continue;
-                std::vector<std::uint8_t> input(static_cast<std::size_t>(m_inputBytes), 0);
-                std::copy_n(reply->begin(), std::min<std::size_t>(reply->size(), input.size()), input.begin());
-                if (::write(m_pty.Master(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-                    return;
+                std::vector<Payload> replies;
+                {
+                    std::lock_guard lock(m_mutex);
+                    replies.swap(m_ahead);
+                }
+                replies.push_back(*reply);
+                for (const Payload& one : replies) {
+                    std::vector<std::uint8_t> input(static_cast<std::size_t>(m_inputBytes), 0);
+                    std::copy_n(one.begin(), std::min<std::size_t>(one.size(), input.size()), input.begin());
+                    if (::write(m_pty.Master(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+                        return;
+                }
             }
         }
     }
@@ -289,6 +305,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::vector<std::uint8_t>> m_requests;
+    std::vector<Payload> m_ahead;
 };
 
 #endif  // !_WIN32

@@ -324,7 +324,9 @@ Payload Stray(std::initializer_list<std::uint8_t> head)
 
 // The last half as the converter gives it: a late reply to the same request of an earlier
 // reading, with nothing written since, carries the same bytes. (One with bytes from before a
-// write in between would be taken for the answer: no check can tell the two apart.)
+// write in between, taking the place of the request's own reply, would be taken for the
+// answer: no check can tell the two apart. One that arrives ahead of the own reply is
+// caught: LinkStaleAheadTest below.)
 Payload LastHalfReply()
 {
     Payload reply = Stray({kCmdBlockRead, 1, 0, 7});
@@ -391,3 +393,65 @@ INSTANTIATE_TEST_SUITE_P(EveryExchange, LinkStrayReplyTest,
                          });
 
 }  // namespace
+
+#ifndef _WIN32
+// A reply to the same request of an earlier reading, sent before a write changed what the
+// converter holds, arrives just ahead of the request's own reply: same echo, old bytes. It is
+// taken, and the own reply is thrown away before the next request; the reading must notice
+// and start over rather than give the old bytes.
+namespace {
+
+Payload OldSettingsReply()
+{
+    Payload reply{};
+    reply[0] = kCmdSettingsRead;
+    Record old = kRecord;
+    old[1] = 99;
+    std::copy(old.begin(), old.end(), reply.begin() + 2);
+    return reply;
+}
+
+Payload OldLastHalfReply()
+{
+    Payload reply = LastHalfReply();
+    reply[4] ^= 0xFF;
+    return reply;
+}
+
+const StrayCase kStaleCases[] = {
+    {"OldSettings", OldSettingsReply()},
+    {"OldLastHalf", OldLastHalfReply()},
+};
+
+class LinkStaleAheadTest : public LinkProtocolTest,
+                           public ::testing::WithParamInterface<std::tuple<StrayCase, int>> {};
+
+TEST_P(LinkStaleAheadTest, ReadingStartsOverAndGivesWhatTheConverterHolds)
+{
+    const auto& [stale, at] = GetParam();
+    m_converter.tweak = [&](int exchange, const Payload&, Payload&) {
+        if (exchange == at)
+            m_peer->SendAhead(stale.stray);
+    };
+    m_peer.emplace(m_temp.Path(), [this](const Payload& request) { return m_converter.Answer(request); });
+    ConverterSession session(kBoundMs);
+    ASSERT_TRUE(session.Open(m_peer->NodePath()));
+
+    ConverterSnapshot snapshot;
+    const LinkStatus status = session.ReadAll(snapshot);
+    ASSERT_TRUE(status) << DescribeLinkStatus(status);
+    EXPECT_EQ(snapshot.record, m_converter.record);
+    EXPECT_EQ(snapshot.image, m_converter.image);
+    EXPECT_GT(m_peer->Requests().size(), static_cast<std::size_t>(kReadingExchanges));  // it started over
+}
+
+// The record's exchange, the last half's, and the two closing ones.
+INSTANTIATE_TEST_SUITE_P(Exchanges, LinkStaleAheadTest,
+                         ::testing::Combine(::testing::ValuesIn(kStaleCases), ::testing::Values(1, 17, 18, 19)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "At" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+#endif  // !_WIN32
