@@ -25,7 +25,7 @@ packages=(
   libtomlplusplus-dev
   xvfb xauth fonts-ipafont-gothic fonts-noto-cjk
   qt6-translations-l10n
-  appstream desktop-file-utils man-db lintian python3
+  appstream desktop-file-utils man-db lintian python3 locales
 )
 for g in "${groups[@]}"; do
   case "$g" in
@@ -48,6 +48,17 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Nubrel's users run a Japanese desktop: the tests look at the program (and the manual
+# pages) under ja_JP.UTF-8 too, which needs the locale generated.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  echo "setup: generating the ja_JP.UTF-8 locale" >&2
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 
 if $install_only; then exit 0; fi
