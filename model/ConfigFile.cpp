@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-// toml++ is used header-only, here alone, so the model needs nothing but the standard
-// library at link time.
+// toml++ is used header-only, by the reader alone, so the model needs nothing but the
+// standard library at link time.
 #include <toml++/toml.h>
 
+#include "model/ConfigFileMask.h"
 #include "model/ConfigNames.h"
 #include "model/KeyTable.h"
 #include "model/SafeFile.h"
@@ -293,12 +294,12 @@ bool Boolean(const toml::node& node, std::string_view what)
 }
 
 // A usage code: a key name or a number.
-std::uint8_t UsageCode(const toml::node& node, std::string_view what)
+std::uint8_t UsageCode(const toml::node& node, std::string_view what, const CMaskedToml& mask)
 {
-    if (const toml::value<std::string>* name = node.as_string()) {
-        if (const std::optional<std::uint8_t> usage = cn::UsageFromName(ComposeKana(name->get())))
+    if (const std::optional<std::string> name = mask.StringOf(node)) {
+        if (const std::optional<std::uint8_t> usage = cn::UsageFromName(ComposeKana(*name)))
             return *usage;
-        Fail(LineOf(node), "unknown key name " + Shown(name->get()) + " for " + std::string(what) +
+        Fail(LineOf(node), "unknown key name " + Shown(*name) + " for " + std::string(what) +
                                " (a key without a name is written as a number, e.g. 0xE4)");
     }
     if (!node.is_integer())
@@ -309,17 +310,17 @@ std::uint8_t UsageCode(const toml::node& node, std::string_view what)
 // A kana code in a thumb-map slot: a glyph or a number. A digit glyph (the key's own
 // character) is taken only on that digit's own key, as the page shows it; on any other key it
 // would send the key's own letter, not the digit.
-std::uint8_t KanaCode(const toml::node& node, std::string_view what, std::uint8_t slot)
+std::uint8_t KanaCode(const toml::node& node, std::string_view what, std::uint8_t slot, const CMaskedToml& mask)
 {
-    if (const toml::value<std::string>* glyph = node.as_string()) {
-        const std::string composed = ComposeKana(glyph->get());
+    if (const std::optional<std::string> glyph = mask.StringOf(node)) {
+        const std::string composed = ComposeKana(*glyph);
         if (const std::optional<std::uint8_t> kana = cn::KanaFromName(composed)) {
             if (*kana == 2 && cn::KanaName(2, slot) != composed)
-                Fail(LineOf(node), std::string(what) + " cannot type " + Shown(glyph->get()) +
+                Fail(LineOf(node), std::string(what) + " cannot type " + Shown(*glyph) +
                                        ": a digit comes only from its own key (the code 2 elsewhere is written 0x02)");
             return *kana;
         }
-        Fail(LineOf(node), "unknown kana " + Shown(glyph->get()) + " for " + std::string(what) +
+        Fail(LineOf(node), "unknown kana " + Shown(*glyph) + " for " + std::string(what) +
                                " (a code without a kana is written as a number, e.g. 0x00)");
     }
     if (!node.is_integer())
@@ -371,8 +372,8 @@ std::string_view Trimmed(std::string_view text)
 // caller asked for it, left at its factory value).
 class Entries {
 public:
-    Entries(const toml::table& table, std::string section, bool fillFactory)
-        : m_table(table), m_section(std::move(section)), m_fill(fillFactory)
+    Entries(const toml::table& table, std::string section, bool fillFactory, const CMaskedToml& mask)
+        : m_table(table), m_section(std::move(section)), m_fill(fillFactory), m_mask(mask)
     {
     }
 
@@ -382,9 +383,10 @@ public:
               const std::function<void(const std::string&, const toml::node&)>& handle, std::string_view unknownWhat)
     {
         for (const auto& [key, value] : InFileOrder(m_table)) {
-            const std::optional<std::string> name = resolve(ComposeKana(key->str()));
+            const std::string written = m_mask.KeyOf(*key);
+            const std::optional<std::string> name = resolve(ComposeKana(written));
             if (!name)
-                Fail(LineOf(*key), "unknown " + std::string(unknownWhat) + " " + Shown(key->str()) + " in [" + m_section + "]");
+                Fail(LineOf(*key), "unknown " + std::string(unknownWhat) + " " + Shown(written) + " in [" + m_section + "]");
             const auto [it, inserted] = m_seen.emplace(*name, LineOf(*key));
             if (!inserted)
                 Fail(LineOf(*key), "duplicate entry " + Shown(*name) + " in [" + m_section + "] (first on line " +
@@ -404,25 +406,29 @@ private:
     const toml::table& m_table;
     std::string m_section;
     bool m_fill;
+    const CMaskedToml& m_mask;
     std::map<std::string, std::size_t, std::less<>> m_seen;
 };
 
 class Reader {
 public:
-    Reader(const toml::table& root, const ConfigFileOptions& options) : m_root(root), m_options(options) {}
+    Reader(const toml::table& root, const ConfigFileOptions& options, const CMaskedToml& mask)
+        : m_root(root), m_options(options), m_mask(mask)
+    {
+    }
 
     ConfigDocument Read()
     {
         Header();
-        std::set<std::string_view> seen;
+        std::set<std::string, std::less<>> seen;
         for (const auto& [keyPointer, valuePointer] : InFileOrder(m_root)) {
             const toml::key& key = *keyPointer;
             const toml::node& value = *valuePointer;
-            const std::string_view name = key.str();
+            const std::string name = m_mask.KeyOf(key);
             if (name == kFormatKey || name == kVersionKey)
                 continue;
             if (name == kConverterKey) {
-                m_document.converterVersion = Text(value, "converter");
+                m_document.converterVersion = Text(value, kConverterKey);
             } else if (name == kSavedKey) {
                 m_document.saved = Time(value);
             } else if (name == kBackupBeforeKey) {
@@ -461,8 +467,8 @@ private:
         if (!format || !version)
             Fail(1, "missing header: a configuration file starts with format = \"" + std::string(kConfigFormatName) +
                         "\" and version = " + std::to_string(kConfigFormatVersion));
-        const toml::value<std::string>* formatName = format->as_string();
-        if (!formatName || formatName->get() != kConfigFormatName)
+        const std::optional<std::string> formatName = m_mask.StringOf(*format);
+        if (!formatName || *formatName != kConfigFormatName)
             Fail(LineOf(*format), "not a Nubrel configuration: format must be \"" + std::string(kConfigFormatName) + "\"");
         const toml::value<std::int64_t>* number = version->as_integer();
         if (!number || number->get() < 1)
@@ -473,12 +479,12 @@ private:
                                        "); use a newer Nubrel");
     }
 
-    static std::string Text(const toml::node& node, std::string_view what)
+    std::string Text(const toml::node& node, std::string_view what) const
     {
-        const toml::value<std::string>* text = node.as_string();
+        const std::optional<std::string> text = m_mask.StringOf(node);
         if (!text)
             Fail(LineOf(node), std::string(what) + " must be a text, not " + TypeName(node));
-        return text->get();
+        return *text;
     }
 
     static std::chrono::sys_seconds Time(const toml::node& node)
@@ -513,10 +519,10 @@ private:
                                              : static_cast<std::uint8_t>(IntegerIn(v, kJudgementTimeCaption, kJudgementMin, kJudgementMax));
         });
         item(kKeyboardCaption, true, [this](const toml::node& v) {
-            if (const toml::value<std::string>* name = v.as_string()) {
-                const std::optional<std::uint8_t> type = cn::KeyboardTypeFromName(ComposeKana(name->get()));
+            if (const std::optional<std::string> name = m_mask.StringOf(v)) {
+                const std::optional<std::uint8_t> type = cn::KeyboardTypeFromName(ComposeKana(*name));
                 if (!type)
-                    Fail(LineOf(v), "unknown keyboard type " + Shown(name->get()) +
+                    Fail(LineOf(v), "unknown keyboard type " + Shown(*name) +
                                         " (テンキー無し, 拡張キー無し, フルキーボード, or a number)");
                 RecordByte(kKeyboardType) = *type;
             } else {
@@ -536,8 +542,8 @@ private:
                 RecordByte(kOption3) = options.third;
             });
         }
-        item(std::string(kRightThumbName), true, [this](const toml::node& v) { RecordByte(kRightThumb) = UsageCode(v, kRightThumbName); });
-        item(std::string(kLeftThumbName), true, [this](const toml::node& v) { RecordByte(kLeftThumb) = UsageCode(v, kLeftThumbName); });
+        item(std::string(kRightThumbName), true, [this](const toml::node& v) { RecordByte(kRightThumb) = UsageCode(v, kRightThumbName, m_mask); });
+        item(std::string(kLeftThumbName), true, [this](const toml::node& v) { RecordByte(kLeftThumb) = UsageCode(v, kLeftThumbName, m_mask); });
         for (const cn::OtherBits& bits : cn::OtherBitsItems()) {
             item(std::string(bits.name), true, [this, &bits](const toml::node& v) {
                 const std::uint8_t value = Byte(v, bits.name);
@@ -555,7 +561,7 @@ private:
         }
         item(std::string(cn::kKeptByteName), true, [this](const toml::node& v) { RecordByte(kKeptByte) = Byte(v, cn::kKeptByteName); });
 
-        Entries entries(table, "function", m_options.fillFactory);
+        Entries entries(table, "function", m_options.fillFactory, m_mask);
         entries.Read(
             [&items](std::string_view name) -> std::optional<std::string> {
                 if (items.count(name))
@@ -578,7 +584,7 @@ private:
 
     void Keys(const toml::table& table)
     {
-        Entries entries(table, "keys", m_options.fillFactory);
+        Entries entries(table, "keys", m_options.fillFactory, m_mask);
         entries.Read(
             [](std::string_view name) -> std::optional<std::string> {
                 if (cn::DeviceKeyFromName(name))
@@ -586,7 +592,7 @@ private:
                 return std::nullopt;
             },
             [this](const std::string& name, const toml::node& value) {
-                m_config.image[kKeyRemapOffset + *cn::DeviceKeyFromName(name)] = UsageCode(value, name);
+                m_config.image[kKeyRemapOffset + *cn::DeviceKeyFromName(name)] = UsageCode(value, name, m_mask);
             },
             "device key");
         for (std::size_t code = 0; code < kKeyRemapSize; ++code)
@@ -595,7 +601,7 @@ private:
 
     void Kana(const toml::table& table)
     {
-        Entries maps(table, "kana", m_options.fillFactory);
+        Entries maps(table, "kana", m_options.fillFactory, m_mask);
         maps.Read(
             [](std::string_view name) -> std::optional<std::string> {
                 for (std::string_view map : cn::kKanaMapNames) {
@@ -619,7 +625,7 @@ private:
     {
         const std::string section = "kana." + Quote(cn::kKanaMapNames[map]);
         const std::size_t base = kThumbMapOffset[map];
-        Entries entries(table, section, m_options.fillFactory);
+        Entries entries(table, section, m_options.fillFactory, m_mask);
         entries.Read(
             [](std::string_view name) -> std::optional<std::string> {
                 if (name == kOtherSlotsKey)
@@ -643,7 +649,7 @@ private:
                     Fail(LineOf(value), "row " + Quote(name) + " has " + std::to_string(values.size()) +
                                             " kana, one per key: " + std::to_string(row->keys.size()));
                 for (std::size_t k = 0; k < row->keys.size(); ++k)
-                    m_config.image[base + row->slots[k]] = KanaCode(values[k], "key " + Quote(row->keys.substr(k, 1)), row->slots[k]);
+                    m_config.image[base + row->slots[k]] = KanaCode(values[k], "key " + Quote(row->keys.substr(k, 1)), row->slots[k], m_mask);
             },
             "keyboard row");
         for (const cn::KanaRow& row : cn::kKanaRows)
@@ -653,7 +659,7 @@ private:
 
     void OtherSlots(const toml::table& table, std::size_t base, const std::string& section)
     {
-        Entries entries(table, section + ".other", m_options.fillFactory);
+        Entries entries(table, section + ".other", m_options.fillFactory, m_mask);
         auto slotOf = [](std::string_view name) -> std::optional<std::uint8_t> {
             for (std::uint8_t slot : cn::kKanaOtherSlots) {
                 if (cn::SlotName(slot) == name)
@@ -668,7 +674,7 @@ private:
                 return std::nullopt;
             },
             [this, base, &slotOf](const std::string& name, const toml::node& value) {
-                m_config.image[base + *slotOf(name)] = KanaCode(value, "slot " + Quote(name), *slotOf(name));
+                m_config.image[base + *slotOf(name)] = KanaCode(value, "slot " + Quote(name), *slotOf(name), m_mask);
             },
             "slot");
         for (std::uint8_t slot : cn::kKanaOtherSlots)
@@ -677,7 +683,7 @@ private:
 
     void Romaji(const toml::table& table)
     {
-        Entries entries(table, "romaji", m_options.fillFactory);
+        Entries entries(table, "romaji", m_options.fillFactory, m_mask);
         entries.Read(
             [](std::string_view name) -> std::optional<std::string> {
                 if (cn::RomajiKanaFromName(name))
@@ -691,7 +697,7 @@ private:
                     Fail(LineOf(value), Quote(name) + " has " + std::to_string(keys.size()) + " keys; its slot holds " +
                                             std::to_string(slot.width));
                 for (std::size_t i = 0; i < slot.width; ++i)
-                    m_config.image[slot.offset + i] = i < keys.size() ? UsageCode(keys[i], Quote(name)) : 0;
+                    m_config.image[slot.offset + i] = i < keys.size() ? UsageCode(keys[i], Quote(name), m_mask) : 0;
             },
             "kana");
         for (std::uint8_t kana : cn::RomajiKana())
@@ -700,6 +706,7 @@ private:
 
     const toml::table& m_root;
     const ConfigFileOptions& m_options;
+    const CMaskedToml& m_mask;
     ConverterConfig m_config = ConverterConfig::Factory();
     ConfigDocument m_document;
 };
@@ -735,211 +742,6 @@ std::string ConfigFileError::Describe(std::string_view source) const
 }
 
 namespace {
-
-// The TOML library tests characters against a table of Unicode white space whose lookup
-// has undefined behaviour for many non-ASCII characters, kana among them. It tests every
-// character it meets between tokens and while it scans a value (in a broken file that can be
-// any character), and, in a valid file, only one inside a string: the first character of a
-// line continued by a backslash in a """ string. So a file is parsed first as a masked copy,
-// each non-ASCII character that is not white space written as two private-use characters
-// above the table's range, one for its high bits and one for its low bits: lines stay the
-// same, different names stay different, so a broken file fails there as it would, on the same
-// line. A file that parses is valid TOML, whose strings and comments the scan below finds
-// exactly; one with a continued line that starts with a non-ASCII character is refused, and
-// only then does the library see the text itself.
-
-constexpr char32_t kMaskHigh = 0xF0000;  // + the code point's bits 10..20
-constexpr char32_t kMaskLow = 0xF1000;   // + its bits 0..9
-
-// The non-ASCII character that starts at text[at] and its length in bytes, or a length of
-// 0 where none does (ASCII, bytes that are not UTF-8, the end of the text).
-std::pair<char32_t, std::size_t> DecodeAt(std::string_view text, std::size_t at)
-{
-    const Utf8Char ch = DecodeUtf8At(text, at);
-    if (ch.length == 0 || ch.code < 0x80)
-        return {0, 0};
-    return {ch.code, ch.length};
-}
-
-// The non-ASCII characters the library takes for white space (and looks up safely).
-bool IsNonAsciiSpace(char32_t c)
-{
-    return c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200B) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 ||
-           c == 0xFEFF;
-}
-
-std::string Masked(std::string_view text)
-{
-    std::string masked;
-    masked.reserve(2 * text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto [c, length] = DecodeAt(text, i);
-        if (length == 0) {
-            masked += text[i++];  // ASCII, or not UTF-8: the library says so itself
-        } else if (IsNonAsciiSpace(c)) {
-            masked += text.substr(i, length);
-            i += length;
-        } else {
-            AppendUtf8(masked, kMaskHigh + (c >> 10));
-            AppendUtf8(masked, kMaskLow + (c & 0x3FF));
-            i += length;
-        }
-    }
-    return masked;
-}
-
-// The character masked at a line and column (both from 1, columns counted in characters) of
-// the masked copy, if a masked character is there.
-std::optional<char32_t> MaskedCharacterAt(std::string_view masked, std::size_t line, std::size_t column)
-{
-    std::size_t i = 0;
-    for (std::size_t l = 1; l < line && i < masked.size(); ++i)
-        if (masked[i] == '\n')
-            ++l;
-    for (std::size_t col = 1; i < masked.size() && masked[i] != '\n'; ++col) {
-        const auto [c, length] = DecodeAt(masked, i);
-        if (col == column) {
-            const auto [low, lowLength] = length > 0 ? DecodeAt(masked, i + length) : std::pair<char32_t, std::size_t>{};
-            if (c >= kMaskHigh && c <= kMaskHigh + (0x10FFFF >> 10) && lowLength > 0 && low >= kMaskLow &&
-                low < kMaskLow + 0x400)
-                return ((c - kMaskHigh) << 10) | (low - kMaskLow);
-            return std::nullopt;
-        }
-        i += std::max<std::size_t>(1, length);
-    }
-    return std::nullopt;
-}
-
-// A message about the masked copy, with each masked character as it is in the file: a whole
-// masked pair, or the first half alone (which the library names when it stops at it) as
-// atError, the character masked where the error is.
-std::string Unmasked(std::string_view what, std::optional<char32_t> atError)
-{
-    std::string out;
-    for (std::size_t i = 0; i < what.size();) {
-        const auto [high, highLength] = DecodeAt(what, i);
-        if (highLength > 0 && high >= kMaskHigh && high <= kMaskHigh + (0x10FFFF >> 10)) {
-            const auto [low, lowLength] = DecodeAt(what, i + highLength);
-            if (lowLength > 0 && low >= kMaskLow && low < kMaskLow + 0x400) {
-                AppendUtf8(out, ((high - kMaskHigh) << 10) | (low - kMaskLow));
-                i += highLength + lowLength;
-                continue;
-            }
-            if (atError && (*atError >> 10) == high - kMaskHigh) {
-                AppendUtf8(out, *atError);
-                i += highLength;
-                continue;
-            }
-        }
-        out += what[i++];
-    }
-    return out;
-}
-
-// The whole UTF-8 character that starts at text[at].
-std::string_view CharacterAt(std::string_view text, std::size_t at)
-{
-    return text.substr(at, std::max<std::size_t>(1, DecodeAt(text, at).second));
-}
-
-// Only for valid TOML, where quotes outside strings and comments only ever open strings: a
-// """ string's line continued by a backslash whose first character is not ASCII.
-std::optional<ConfigFileError> FindNonAsciiContinuation(std::string_view text)
-{
-    enum class In { Nothing, Comment, Basic, Literal, MultiBasic, MultiLiteral };
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    const auto at = [&](std::size_t i, std::string_view part) { return text.substr(i, part.size()) == part; };
-    // Past the closing delimiter of a multi-line string: up to two more quotes belong to it.
-    const auto close = [&](std::size_t i, char quote) {
-        i += 3;
-        for (int extra = 0; extra < 2 && i < text.size() && text[i] == quote; ++extra)
-            ++i;
-        return i;
-    };
-    In in = In::Nothing;
-    bool continued = false;  // in a """ string after a line-ending backslash
-    std::size_t line = 1;
-    std::size_t i = at(0, kByteOrderMark) ? kByteOrderMark.size() : 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        const bool ascii = static_cast<unsigned char>(c) < 0x80;
-        if (c == '\n') {
-            ++line;
-            if (in == In::Comment || in == In::Basic || in == In::Literal)
-                in = In::Nothing;
-            ++i;
-            continue;
-        }
-        switch (in) {
-        case In::Nothing:
-            if (at(i, "\"\"\"") || at(i, "'''")) {
-                in = c == '"' ? In::MultiBasic : In::MultiLiteral;
-                i += 3;
-                continue;
-            }
-            if (c == '#')
-                in = In::Comment;
-            else if (c == '"')
-                in = In::Basic;
-            else if (c == '\'')
-                in = In::Literal;
-            break;
-        case In::Comment:
-            break;
-        case In::Basic:
-            if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
-                ++i;  // the escaped character
-            else if (c == '"')
-                in = In::Nothing;
-            break;
-        case In::Literal:
-            if (c == '\'')
-                in = In::Nothing;
-            break;
-        case In::MultiBasic:
-            if (continued) {
-                if (c == ' ' || c == '\t' || c == '\r')
-                    break;
-                if (const auto [code, length] = DecodeAt(text, i); length > 0 && IsNonAsciiSpace(code)) {
-                    i += length;  // skipped as white space too
-                    continue;
-                }
-                if (!ascii)
-                    return ConfigFileError{line, "unexpected \"" + std::string(CharacterAt(text, i)) +
-                                                     "\" at the start of a line continued by a backslash"};
-                continued = false;
-            }
-            if (c == '\\') {
-                std::size_t next = i + 1;
-                while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\r'))
-                    ++next;
-                if (next < text.size() && text[next] == '\n') {
-                    continued = true;
-                    i = next;
-                    continue;
-                }
-                if (i + 1 < text.size() && text[i + 1] != '\n')
-                    ++i;  // the escaped character
-            } else if (at(i, "\"\"\"")) {
-                i = close(i, '"');
-                in = In::Nothing;
-                continue;
-            }
-            break;
-        case In::MultiLiteral:
-            if (at(i, "'''")) {
-                i = close(i, '\'');
-                in = In::Nothing;
-                continue;
-            }
-            break;
-        }
-        ++i;
-    }
-    return std::nullopt;
-}
-
 
 // The deepest nesting a configuration ever needs is [kana."MAP"] other = { SLOT = ... }, four
 // levels; a row is three tables and a list. The TOML library follows nesting by recursion, once
@@ -1089,6 +891,78 @@ std::optional<ConfigFileError> FindTooDeep(std::string_view text)
     return std::nullopt;
 }
 
+// A """ string whose line continued by a backslash goes on with a character that is not
+// ASCII is refused: there the library would test that character as white space, which it
+// cannot do safely (the masked copy it reads would hide the fault, and a later version may
+// take the file). Only string values can span lines, so only they are looked at: each one's
+// text in the masked copy, from its opening quotes to its closing ones.
+std::optional<ConfigFileError> ContinuationIn(std::string_view text, std::size_t at, std::size_t line,
+                                              const CMaskedToml& mask)
+{
+    if (text.substr(at, 3) != "\"\"\"")
+        return std::nullopt;
+    bool continued = false;  // after a line-ending backslash
+    for (std::size_t i = at + 3; i < text.size();) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+            continue;
+        }
+        const Utf8Char ch = DecodeUtf8At(text, i);
+        if (continued) {
+            if (c == ' ' || c == '\t' || c == '\r' || (ch.length > 1 && IsNonAsciiTomlSpace(ch.code))) {
+                i += std::max<std::size_t>(1, ch.length);
+                continue;
+            }
+            if (ch.length > 1 && mask.IsMasked(ch.code)) {
+                const std::size_t length = ch.length + DecodeUtf8At(text, i + ch.length).length;
+                return ConfigFileError{line, "unexpected \"" + mask.Unmasked(text.substr(i, length)) +
+                                                 "\" at the start of a line continued by a backslash"};
+            }
+            continued = false;
+        }
+        if (c == '\\') {
+            std::size_t next = i + 1;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\r'))
+                ++next;
+            if (next < text.size() && text[next] == '\n') {
+                continued = true;
+                i = next;
+                continue;
+            }
+            i += 2;  // past the escaped character
+            continue;
+        }
+        if (text.substr(i, 3) == "\"\"\"")
+            return std::nullopt;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// The first such line anywhere under a table or a list (a string's error lies on a line after
+// its opening quotes and before the next string's, so the lowest line is the first).
+std::optional<ConfigFileError> FindNonAsciiContinuation(const toml::node& node, const CMaskedToml& mask)
+{
+    std::optional<ConfigFileError> first;
+    const auto consider = [&](const toml::node& value) {
+        const std::optional<ConfigFileError> found =
+            value.is_string() ? ContinuationIn(mask.Text(), mask.OffsetOf(value.source().begin), value.source().begin.line, mask)
+                              : FindNonAsciiContinuation(value, mask);  // depth bounded: measured before parsing
+        if (found && (!first || found->line < first->line))
+            first = found;
+    };
+    if (const toml::table* table = node.as_table()) {
+        for (const auto& [key, value] : *table)
+            consider(value);
+    } else if (const toml::array* array = node.as_array()) {
+        for (const toml::node& value : *array)
+            consider(value);
+    }
+    return first;
+}
+
 // For a name that the library refuses as given twice on a line: the name as the line gives it
 // (its last part, where it is dotted or a header) and the line where it was given first, found
 // in what the lines before it hold. Nothing when that cannot be told (both in one inline table).
@@ -1149,31 +1023,28 @@ ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions&
         result.error = *tooDeep;
         return result;
     }
-    const std::string masked = Masked(text);
-    bool maskedStage = true;
+    const CMaskedToml mask(text);
     try {
-        static_cast<void>(toml::parse(masked));  // throws on a broken file
-        maskedStage = false;
-        if (std::optional<ConfigFileError> continuation = FindNonAsciiContinuation(text)) {
+        const toml::table root = toml::parse(mask.Text());
+        if (std::optional<ConfigFileError> continuation = FindNonAsciiContinuation(root, mask)) {
             result.error = *continuation;
             return result;
         }
-        const toml::table root = toml::parse(text);
-        result.document = Reader(root, options).Read();
+        result.document = Reader(root, options, mask).Read();
     } catch (const toml::parse_error& error) {
+        const toml::source_position& where = error.source().begin;
         std::string what(error.description());
         // The library words a repeated name as a redefinition and quotes it garbled.
         const bool duplicate = what.find("cannot redefine existing") != std::string::npos;
         if (duplicate)
             what = "duplicate entry: a name on this line is given earlier in the same table";
-        if (maskedStage)  // characters named as they are in the file
-            what = Unmasked(what, MaskedCharacterAt(masked, error.source().begin.line, error.source().begin.column));
+        what = mask.Unmasked(what, mask.CharacterAt(where.line, where.column));  // characters as in the file
         if (duplicate) {
-            if (const auto first = FirstDefinition(maskedStage ? std::string_view(masked) : text, error.source().begin.line))
-                what = "duplicate entry " + Shown(maskedStage ? Unmasked(first->first, std::nullopt) : first->first) +
-                       " (first on line " + std::to_string(first->second) + ")";
+            if (const auto first = FirstDefinition(mask.Text(), where.line))
+                what = "duplicate entry " + Shown(mask.Unmasked(first->first)) + " (first on line " +
+                       std::to_string(first->second) + ")";
         }
-        result.error = {error.source().begin.line, what};
+        result.error = {where.line, what};
     } catch (const ReadError& error) {
         result.error = {error.line, error.what};
     }
