@@ -28,10 +28,13 @@ namespace {
 
 constexpr std::size_t kMaxFileSize = 1 << 20;  // a configuration is about 10 KiB
 
+using Kind = ConfigFileErrorKind;
+using Subject = ConfigSubject;
+using Type = ConfigValueType;
+
 // Thrown inside the reader to stop at the first error; never leaves this file.
 struct ReadError {
-    std::size_t line;
-    std::string what;
+    ConfigFileError error;
 };
 
 std::size_t LineOf(const toml::node& node)
@@ -44,117 +47,132 @@ std::size_t LineOf(const toml::key& key)
     return key.source().begin.line;
 }
 
-[[noreturn]] void Fail(std::size_t line, std::string what)
+[[noreturn]] void Fail(ConfigFileError error)
 {
-    throw ReadError{line, std::move(what)};
+    throw ReadError{std::move(error)};
 }
 
-constexpr std::size_t kShownCharacters = 60;
-
-// A text from the file as a message shows it: quoted, cut to 60 characters ("…" marks the
-// cut), and with its code points spelled out where it holds a character one cannot see, so
-// that a decomposed "が" does not look like a valid name refused.
-std::string Shown(std::string_view text)
+// An error about a value: its kind, its line, what the value is for.
+ConfigFileError About(Kind kind, const toml::node& node, const Subject& subject)
 {
-    std::size_t end = 0;
-    for (std::size_t count = 0; end < text.size() && count < kShownCharacters; ++count)
-        end += std::max<std::size_t>(1, DecodeUtf8At(text, end).length);
-    const std::string_view part = text.substr(0, end);
-    std::string shown = end < text.size() ? Quote(std::string(part) + "…") : Quote(part);
-    if (HasInvisibleCharacters(part))
-        shown += " (" + SpelledCodePoints(part) + (end < text.size() ? " …" : "") + ")";
-    return shown;
+    ConfigFileError error;
+    error.kind = kind;
+    error.line = LineOf(node);
+    error.subject = subject;
+    return error;
 }
 
-std::string TypeName(const toml::node& node)
+Type TypeOf(const toml::node& node)
 {
     switch (node.type()) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "a list";
-    case toml::node_type::string: return "a text";
-    case toml::node_type::integer: return "a number";
-    case toml::node_type::floating_point: return "a fractional number";
-    case toml::node_type::boolean: return "true or false";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date and time";
-    default: return "nothing";
+    case toml::node_type::table: return Type::Table;
+    case toml::node_type::array: return Type::List;
+    case toml::node_type::string: return Type::Text;
+    case toml::node_type::integer: return Type::Number;
+    case toml::node_type::floating_point: return Type::Fraction;
+    case toml::node_type::boolean: return Type::Boolean;
+    case toml::node_type::date: return Type::Date;
+    case toml::node_type::time: return Type::Time;
+    case toml::node_type::date_time: return Type::DateTime;
+    default: return Type::Nothing;
     }
 }
 
-std::int64_t IntegerIn(const toml::node& node, std::string_view what, std::int64_t low, std::int64_t high)
+Subject Entry(std::string_view name)
+{
+    return {Subject::Kind::Entry, std::string(name)};
+}
+
+[[noreturn]] void FailType(const toml::node& node, const Subject& subject, Type expected)
+{
+    ConfigFileError error = About(Kind::WrongType, node, subject);
+    error.expected = expected;
+    error.found = TypeOf(node);
+    Fail(std::move(error));
+}
+
+// An error about a text of the file: the value's kind, line and subject, and the text.
+[[noreturn]] void FailText(Kind kind, const toml::node& node, const Subject& subject, std::string text)
+{
+    ConfigFileError error = About(kind, node, subject);
+    error.text = std::move(text);
+    Fail(std::move(error));
+}
+
+std::int64_t IntegerIn(const toml::node& node, const Subject& subject, std::int64_t low, std::int64_t high)
 {
     const toml::value<std::int64_t>* value = node.as_integer();
     if (!value)
-        Fail(LineOf(node), std::string(what) + " must be a number, not " + TypeName(node));
+        FailType(node, subject, Type::Number);
     const std::int64_t v = value->get();
-    if (v < low || v > high)
-        Fail(LineOf(node), "value out of range: " + std::string(what) + " is " + std::to_string(v) + ", must be " +
-                               std::to_string(low) + ".." + std::to_string(high));
+    if (v < low || v > high) {
+        ConfigFileError error = About(Kind::OutOfRange, node, subject);
+        error.value = v;
+        error.low = low;
+        error.high = high;
+        Fail(std::move(error));
+    }
     return v;
 }
 
-std::uint8_t Byte(const toml::node& node, std::string_view what)
+std::uint8_t Byte(const toml::node& node, const Subject& subject)
 {
-    return static_cast<std::uint8_t>(IntegerIn(node, what, 0, 255));
+    return static_cast<std::uint8_t>(IntegerIn(node, subject, 0, 255));
 }
 
-bool Boolean(const toml::node& node, std::string_view what)
+bool Boolean(const toml::node& node, const Subject& subject)
 {
     const toml::value<bool>* value = node.as_boolean();
     if (!value)
-        Fail(LineOf(node), std::string(what) + " must be true or false, not " + TypeName(node));
+        FailType(node, subject, Type::Boolean);
     return value->get();
 }
 
 // A usage code: a key name or a number.
-std::uint8_t UsageCode(const toml::node& node, std::string_view what, const CMaskedToml& mask)
+std::uint8_t UsageCode(const toml::node& node, const Subject& subject, const CMaskedToml& mask)
 {
     if (const std::optional<std::string> name = mask.StringOf(node)) {
         if (const std::optional<std::uint8_t> usage = cn::UsageFromName(ComposeKana(*name)))
             return *usage;
-        Fail(LineOf(node), "unknown key name " + Shown(*name) + " for " + std::string(what) +
-                               " (a key without a name is written as a number, e.g. 0xE4)");
+        FailText(Kind::UnknownKeyName, node, subject, *name);
     }
     if (!node.is_integer())
-        Fail(LineOf(node), std::string(what) + " must be a key name or a number, not " + TypeName(node));
-    return Byte(node, what);
+        FailType(node, subject, Type::KeyNameOrNumber);
+    return Byte(node, subject);
 }
 
 // A kana code in a thumb-map slot: a glyph or a number. A digit glyph (the key's own
 // character) is taken only on that digit's own key, as the page shows it; on any other key it
 // would send the key's own letter, not the digit.
-std::uint8_t KanaCode(const toml::node& node, std::string_view what, std::uint8_t slot, const CMaskedToml& mask)
+std::uint8_t KanaCode(const toml::node& node, const Subject& subject, std::uint8_t slot, const CMaskedToml& mask)
 {
     if (const std::optional<std::string> glyph = mask.StringOf(node)) {
         const std::string composed = ComposeKana(*glyph);
         if (const std::optional<std::uint8_t> kana = cn::KanaFromName(composed)) {
             if (*kana == 2 && cn::KanaName(2, slot) != composed)
-                Fail(LineOf(node), std::string(what) + " cannot type " + Shown(*glyph) +
-                                       ": a digit comes only from its own key (the code 2 elsewhere is written 0x02)");
+                FailText(Kind::DigitElsewhere, node, subject, *glyph);
             return *kana;
         }
-        Fail(LineOf(node), "unknown kana " + Shown(*glyph) + " for " + std::string(what) +
-                               " (a code without a kana is written as a number, e.g. 0x00)");
+        FailText(Kind::UnknownKana, node, subject, *glyph);
     }
     if (!node.is_integer())
-        Fail(LineOf(node), std::string(what) + " must be a kana or a number, not " + TypeName(node));
-    return Byte(node, what);
+        FailType(node, subject, Type::KanaOrNumber);
+    return Byte(node, subject);
 }
 
-const toml::table& TableOf(const toml::node& node, std::string_view what)
+const toml::table& TableOf(const toml::node& node, const Subject& subject)
 {
     const toml::table* table = node.as_table();
     if (!table)
-        Fail(LineOf(node), std::string(what) + " must be a table, not " + TypeName(node));
+        FailType(node, subject, Type::Table);
     return *table;
 }
 
-const toml::array& ListOf(const toml::node& node, std::string_view what)
+const toml::array& ListOf(const toml::node& node, const Subject& subject)
 {
     const toml::array* array = node.as_array();
     if (!array)
-        Fail(LineOf(node), std::string(what) + " must be a list, not " + TypeName(node));
+        FailType(node, subject, Type::List);
     return *array;
 }
 
@@ -194,17 +212,16 @@ public:
     // Calls handle(canonical name, value) for each entry; resolve maps a written name to the
     // canonical one, or gives nothing for an unknown name.
     void Read(const std::function<std::optional<std::string>(std::string_view)>& resolve,
-              const std::function<void(const std::string&, const toml::node&)>& handle, std::string_view unknownWhat)
+              const std::function<void(const std::string&, const toml::node&)>& handle, ConfigEntryKind kind)
     {
         for (const auto& [key, value] : InFileOrder(m_table)) {
             const std::string written = m_mask.KeyOf(*key);
             const std::optional<std::string> name = resolve(ComposeKana(written));
             if (!name)
-                Fail(LineOf(*key), "unknown " + std::string(unknownWhat) + " " + Shown(written) + " in [" + m_section + "]");
+                Fail({.kind = Kind::UnknownEntry, .line = LineOf(*key), .section = m_section, .name = written, .entry = kind});
             const auto [it, inserted] = m_seen.emplace(*name, LineOf(*key));
             if (!inserted)
-                Fail(LineOf(*key), "duplicate entry " + Shown(*name) + " in [" + m_section + "] (first on line " +
-                                       std::to_string(it->second) + ")");
+                Fail({.kind = Kind::Duplicate, .line = LineOf(*key), .section = m_section, .name = *name, .firstLine = it->second});
             handle(*name, *value);
         }
     }
@@ -212,8 +229,7 @@ public:
     void Require(std::string_view name) const
     {
         if (!m_fill && !m_seen.count(std::string(name)))
-            Fail(LineOf(m_table), "[" + m_section + "] lacks " + Shown(name) +
-                                      " (nubrelctl load --fill-factory takes factory values for what a file leaves out)");
+            Fail({.kind = Kind::MissingEntry, .line = LineOf(m_table), .section = m_section, .name = std::string(name)});
     }
 
 private:
@@ -242,7 +258,7 @@ public:
             if (name == kFormatKey || name == kVersionKey)
                 continue;
             if (name == kConverterKey) {
-                m_document.converterVersion = Text(value, kConverterKey);
+                m_document.converterVersion = Text(value, std::string(kConverterKey));
             } else if (name == kSavedKey) {
                 m_document.saved = Time(value);
             } else if (name == kBackupBeforeKey) {
@@ -250,24 +266,21 @@ public:
             } else if (name == kBackupRestoringKey) {
                 m_document.backupRestoring = Text(value, name);
             } else if (name == kFunctionSection) {
-                Function(TableOf(value, "[function]"));
+                Function(TableOf(value, Subject{Subject::Kind::Section, std::string(name)}));
             } else if (name == kKeysSection) {
-                Keys(TableOf(value, "[keys]"));
+                Keys(TableOf(value, Subject{Subject::Kind::Section, std::string(name)}));
             } else if (name == kKanaSection) {
-                Kana(TableOf(value, "[kana]"));
+                Kana(TableOf(value, Subject{Subject::Kind::Section, std::string(name)}));
             } else if (name == kRomajiSection) {
-                Romaji(TableOf(value, "[romaji]"));
+                Romaji(TableOf(value, Subject{Subject::Kind::Section, std::string(name)}));
             } else {
-                Fail(LineOf(key), "unknown name " + Shown(name) +
-                                      " (a configuration has format, version, converter, saved, [function], [keys], "
-                                      "[kana] and [romaji])");
+                Fail({.kind = Kind::UnknownTopLevel, .line = LineOf(key), .name = name});
             }
             seen.insert(name);
         }
         for (std::string_view section : {kFunctionSection, kKeysSection, kKanaSection, kRomajiSection}) {
             if (!seen.count(section) && !m_options.fillFactory)
-                Fail(0, "the file has no [" + std::string(section) +
-                            "] section (nubrelctl load --fill-factory takes factory values for what a file leaves out)");
+                Fail({.kind = Kind::MissingSection, .section = std::string(section)});
         }
         m_document.config = m_config;
         return m_document;
@@ -279,25 +292,22 @@ private:
         const toml::node* format = m_root.get(kFormatKey);
         const toml::node* version = m_root.get(kVersionKey);
         if (!format || !version)
-            Fail(1, "missing header: a configuration file starts with format = \"" + std::string(kConfigFormatName) +
-                        "\" and version = " + std::to_string(kConfigFormatVersion));
+            Fail({.kind = Kind::MissingHeader, .line = 1});
         const std::optional<std::string> formatName = m_mask.StringOf(*format);
         if (!formatName || *formatName != kConfigFormatName)
-            Fail(LineOf(*format), "not a Nubrel configuration: format must be \"" + std::string(kConfigFormatName) + "\"");
+            Fail({.kind = Kind::NotConfiguration, .line = LineOf(*format)});
         const toml::value<std::int64_t>* number = version->as_integer();
         if (!number || number->get() < 1)
-            Fail(LineOf(*version), "unknown format version: version must be a whole number from 1");
+            Fail({.kind = Kind::BadVersion, .line = LineOf(*version)});
         if (number->get() > kConfigFormatVersion)
-            Fail(LineOf(*version), "the file has format version " + std::to_string(number->get()) +
-                                       ", newer than this program reads (" + std::to_string(kConfigFormatVersion) +
-                                       "); use a newer Nubrel");
+            Fail({.kind = Kind::NewerVersion, .line = LineOf(*version), .value = number->get()});
     }
 
-    std::string Text(const toml::node& node, std::string_view what) const
+    std::string Text(const toml::node& node, const std::string& name) const
     {
         const std::optional<std::string> text = m_mask.StringOf(node);
         if (!text)
-            Fail(LineOf(node), std::string(what) + " must be a text, not " + TypeName(node));
+            FailType(node, Subject{Subject::Kind::Entry, name}, Type::Text);
         return *text;
     }
 
@@ -305,7 +315,7 @@ private:
     {
         const toml::value<toml::date_time>* value = node.as_date_time();
         if (!value || !value->get().offset)
-            Fail(LineOf(node), "saved must be a date and time with its offset, e.g. 2026-01-31T09:15:00Z");
+            Fail({.kind = Kind::SavedNotATime, .line = LineOf(node)});
         const toml::date_time& dt = value->get();
         using namespace std::chrono;
         const year_month_day date{year{dt.date.year}, month{dt.date.month}, day{dt.date.day}};
@@ -329,20 +339,19 @@ private:
         };
         item(kJudgementTimeCaption, true, [this](const toml::node& v) {
             RecordByte(kJudgementTime) = m_options.anyRecordValue
-                                             ? Byte(v, kJudgementTimeCaption)
-                                             : static_cast<std::uint8_t>(IntegerIn(v, kJudgementTimeCaption, kJudgementMin, kJudgementMax));
+                                             ? Byte(v, Entry(kJudgementTimeCaption))
+                                             : static_cast<std::uint8_t>(IntegerIn(v, Entry(kJudgementTimeCaption), kJudgementMin, kJudgementMax));
         });
         item(kKeyboardCaption, true, [this](const toml::node& v) {
             if (const std::optional<std::string> name = m_mask.StringOf(v)) {
                 const std::optional<std::uint8_t> type = cn::KeyboardTypeFromName(ComposeKana(*name));
                 if (!type)
-                    Fail(LineOf(v), "unknown keyboard type " + Shown(*name) +
-                                        " (テンキー無し, 拡張キー無し, フルキーボード, or a number)");
+                    FailText(Kind::UnknownKeyboardType, v, Entry(kKeyboardCaption), *name);
                 RecordByte(kKeyboardType) = *type;
             } else {
                 RecordByte(kKeyboardType) = m_options.anyRecordValue
-                                                ? Byte(v, kKeyboardCaption)
-                                                : static_cast<std::uint8_t>(IntegerIn(v, kKeyboardCaption, 0, kTypeCount - 1));
+                                                ? Byte(v, Entry(kKeyboardCaption))
+                                                : static_cast<std::uint8_t>(IntegerIn(v, Entry(kKeyboardCaption), 0, kTypeCount - 1));
             }
         });
         // Boxes first set or clear every bit they edit, companions included; a companion
@@ -350,30 +359,30 @@ private:
         for (const CheckMasks& box : g_checkMasks) {
             item(box.caption, true, [this, &box](const toml::node& v) {
                 Options options{RecordByte(kOption1), RecordByte(kOption2), RecordByte(kOption3)};
-                EditBits(options, box, Boolean(v, box.caption));
+                EditBits(options, box, Boolean(v, Entry(box.caption)));
                 RecordByte(kOption1) = options.first;
                 RecordByte(kOption2) = options.second;
                 RecordByte(kOption3) = options.third;
             });
         }
-        item(std::string(kRightThumbName), true, [this](const toml::node& v) { RecordByte(kRightThumb) = UsageCode(v, kRightThumbName, m_mask); });
-        item(std::string(kLeftThumbName), true, [this](const toml::node& v) { RecordByte(kLeftThumb) = UsageCode(v, kLeftThumbName, m_mask); });
+        item(std::string(kRightThumbName), true, [this](const toml::node& v) { RecordByte(kRightThumb) = UsageCode(v, Entry(kRightThumbName), m_mask); });
+        item(std::string(kLeftThumbName), true, [this](const toml::node& v) { RecordByte(kLeftThumb) = UsageCode(v, Entry(kLeftThumbName), m_mask); });
         for (const cn::OtherBits& bits : cn::OtherBitsItems()) {
             item(std::string(bits.name), true, [this, &bits](const toml::node& v) {
-                const std::uint8_t value = Byte(v, bits.name);
+                const std::uint8_t value = Byte(v, Entry(bits.name));
                 if ((value & ~bits.mask) != 0)
-                    Fail(LineOf(v), "value out of range: " + std::string(bits.name) + " may set only the bits " +
-                                        cn::Hex(bits.mask) + ", not " + cn::Hex(value));
+                    Fail({.kind = Kind::BitsOutsideMask, .line = LineOf(v), .subject = Entry(bits.name), .value = value,
+                          .high = bits.mask});
                 RecordByte(bits.byte) = static_cast<std::uint8_t>((RecordByte(bits.byte) & ~bits.mask) | value);
             });
         }
         std::vector<std::pair<const cn::Companion*, bool>> companions;
         for (const cn::Companion& companion : cn::Companions()) {
             item(companion.name, false, [&companions, &companion](const toml::node& v) {
-                companions.emplace_back(&companion, Boolean(v, companion.name));
+                companions.emplace_back(&companion, Boolean(v, Entry(companion.name)));
             });
         }
-        item(std::string(cn::kKeptByteName), true, [this](const toml::node& v) { RecordByte(kKeptByte) = Byte(v, cn::kKeptByteName); });
+        item(std::string(cn::kKeptByteName), true, [this](const toml::node& v) { RecordByte(kKeptByte) = Byte(v, Entry(cn::kKeptByteName)); });
 
         Entries entries(table, "function", m_options.fillFactory, m_mask);
         entries.Read(
@@ -386,7 +395,8 @@ private:
                 }
                 return std::nullopt;
             },
-            [&items](const std::string& name, const toml::node& value) { items.find(name)->second(value); }, "name");
+            [&items](const std::string& name, const toml::node& value) { items.find(name)->second(value); },
+            ConfigEntryKind::Name);
         for (const std::string& name : required)
             entries.Require(name);
         // A box left out under fillFactory keeps its factory bits, so its companion follows.
@@ -406,9 +416,9 @@ private:
                 return std::nullopt;
             },
             [this](const std::string& name, const toml::node& value) {
-                m_config.image[kKeyRemapOffset + *cn::DeviceKeyFromName(name)] = UsageCode(value, name, m_mask);
+                m_config.image[kKeyRemapOffset + *cn::DeviceKeyFromName(name)] = UsageCode(value, Entry(name), m_mask);
             },
-            "device key");
+            ConfigEntryKind::DeviceKey);
         for (std::size_t code = 0; code < kKeyRemapSize; ++code)
             entries.Require(cn::DeviceKeyName(static_cast<std::uint8_t>(code)));
     }
@@ -428,9 +438,9 @@ private:
                 std::size_t map = 0;
                 while (cn::kKanaMapNames[map] != name)
                     ++map;
-                KanaMap(TableOf(value, "[kana." + Quote(name) + "]"), map);
+                KanaMap(TableOf(value, Subject{Subject::Kind::Section, "kana." + Quote(name)}), map);
             },
-            "kana map");
+            ConfigEntryKind::KanaMap);
         for (std::string_view map : cn::kKanaMapNames)
             maps.Require(map);
     }
@@ -452,20 +462,21 @@ private:
             },
             [this, base, &section](const std::string& name, const toml::node& value) {
                 if (name == kOtherSlotsKey) {
-                    OtherSlots(TableOf(value, "other"), base, section);
+                    OtherSlots(TableOf(value, Entry(kOtherSlotsKey)), base, section);
                     return;
                 }
                 const cn::KanaRow* row = &cn::kKanaRows[0];
                 while (row->keys != name)
                     ++row;
-                const toml::array& values = ListOf(value, "row " + Quote(name));
+                const toml::array& values = ListOf(value, Subject{Subject::Kind::Row, name});
                 if (values.size() != row->keys.size())
-                    Fail(LineOf(value), "row " + Quote(name) + " has " + std::to_string(values.size()) +
-                                            " kana, one per key: " + std::to_string(row->keys.size()));
+                    Fail({.kind = Kind::RowLength, .line = LineOf(value), .subject = {Subject::Kind::Row, name},
+                          .value = static_cast<std::int64_t>(values.size()),
+                          .high = static_cast<std::int64_t>(row->keys.size())});
                 for (std::size_t k = 0; k < row->keys.size(); ++k)
-                    m_config.image[base + row->slots[k]] = KanaCode(values[k], "key " + Quote(row->keys.substr(k, 1)), row->slots[k], m_mask);
+                    m_config.image[base + row->slots[k]] = KanaCode(values[k], Subject{Subject::Kind::Key, std::string(row->keys.substr(k, 1))}, row->slots[k], m_mask);
             },
-            "keyboard row");
+            ConfigEntryKind::KeyboardRow);
         for (const cn::KanaRow& row : cn::kKanaRows)
             entries.Require(row.keys);
         entries.Require(kOtherSlotsKey);
@@ -488,9 +499,9 @@ private:
                 return std::nullopt;
             },
             [this, base, &slotOf](const std::string& name, const toml::node& value) {
-                m_config.image[base + *slotOf(name)] = KanaCode(value, "slot " + Quote(name), *slotOf(name), m_mask);
+                m_config.image[base + *slotOf(name)] = KanaCode(value, Subject{Subject::Kind::Slot, name}, *slotOf(name), m_mask);
             },
-            "slot");
+            ConfigEntryKind::Slot);
         for (std::uint8_t slot : cn::kKanaOtherSlots)
             entries.Require(cn::SlotName(slot));
     }
@@ -506,14 +517,14 @@ private:
             },
             [this](const std::string& name, const toml::node& value) {
                 const RomajiSlot slot = *RomajiSlotFor(*cn::RomajiKanaFromName(name));
-                const toml::array& keys = ListOf(value, Quote(name));
+                const toml::array& keys = ListOf(value, Subject{Subject::Kind::RomajiKana, name});
                 if (keys.size() > slot.width)
-                    Fail(LineOf(value), Quote(name) + " has " + std::to_string(keys.size()) + " keys; its slot holds " +
-                                            std::to_string(slot.width));
+                    Fail({.kind = Kind::RomajiTooLong, .line = LineOf(value), .subject = {Subject::Kind::RomajiKana, name},
+                          .value = static_cast<std::int64_t>(keys.size()), .high = static_cast<std::int64_t>(slot.width)});
                 for (std::size_t i = 0; i < slot.width; ++i)
-                    m_config.image[slot.offset + i] = i < keys.size() ? UsageCode(keys[i], Quote(name), m_mask) : 0;
+                    m_config.image[slot.offset + i] = i < keys.size() ? UsageCode(keys[i], Subject{Subject::Kind::RomajiKana, name}, m_mask) : 0;
             },
-            "kana");
+            ConfigEntryKind::Kana);
         for (std::uint8_t kana : cn::RomajiKana())
             entries.Require(cn::RomajiKanaName(kana));
     }
@@ -555,8 +566,7 @@ std::optional<ConfigFileError> FindTooDeep(std::string_view text)
         return total;
     };
     const auto tooDeep = [&](std::size_t where) {
-        return ConfigFileError{where, "nested too deeply: more than " + std::to_string(kMaxNesting) +
-                                          " levels of tables, lists and dotted names (a configuration needs 4)"};
+        return ConfigFileError{.kind = Kind::TooDeep, .line = where, .high = kMaxNesting};
     };
     // Past a string that starts at text[i]; counts the lines it spans.
     const auto skipString = [&](std::size_t i) {
@@ -699,8 +709,7 @@ std::optional<ConfigFileError> ContinuationIn(std::string_view text, std::size_t
             }
             if (ch.length > 1 && mask.IsMasked(ch.code)) {
                 const std::size_t length = ch.length + DecodeUtf8At(text, i + ch.length).length;
-                return ConfigFileError{line, "unexpected \"" + mask.Unmasked(text.substr(i, length)) +
-                                                 "\" at the start of a line continued by a backslash"};
+                return ConfigFileError{.kind = Kind::ContinuedLine, .line = line, .text = mask.Unmasked(text.substr(i, length))};
             }
             continued = false;
         }
@@ -798,10 +807,6 @@ std::optional<std::pair<std::string, std::size_t>> FirstDefinition(std::string_v
 
 }  // namespace
 
-std::string ConfigFileError::Describe(std::string_view source) const
-{
-    return std::string(source) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what;
-}
 
 ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions& options)
 {
@@ -820,20 +825,21 @@ ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions&
         result.document = Reader(root, options, mask).Read();
     } catch (const toml::parse_error& error) {
         const toml::source_position& where = error.source().begin;
-        std::string what(error.description());
+        result.error.line = where.line;
         // The library words a repeated name as a redefinition and quotes it garbled.
-        const bool duplicate = what.find("cannot redefine existing") != std::string::npos;
-        if (duplicate)
-            what = "duplicate entry: a name on this line is given earlier in the same table";
-        what = mask.Unmasked(what, mask.CharacterAt(where.line, where.column));  // characters as in the file
-        if (duplicate) {
-            if (const auto first = FirstDefinition(mask.Text(), where.line))
-                what = "duplicate entry " + Shown(mask.Unmasked(first->first)) + " (first on line " +
-                       std::to_string(first->second) + ")";
+        if (std::string_view(error.description()).find("cannot redefine existing") != std::string_view::npos) {
+            result.error.kind = Kind::Duplicate;
+            if (const auto first = FirstDefinition(mask.Text(), where.line)) {
+                result.error.name = mask.Unmasked(first->first);
+                result.error.firstLine = first->second;
+            }
+        } else {
+            result.error.kind = Kind::Syntax;
+            // Characters named as they are in the file.
+            result.error.text = mask.Unmasked(error.description(), mask.CharacterAt(where.line, where.column));
         }
-        result.error = {where.line, what};
     } catch (const ReadError& error) {
-        result.error = {error.line, error.what};
+        result.error = error.error;
     }
     return result;
 }
@@ -842,9 +848,12 @@ ConfigFileResult ReadConfigFile(const std::string& path, const ConfigFileOptions
 {
     ConfigFileResult result;
     std::string text;
-    std::string why;
-    if (!ReadFileLimited(path, kMaxFileSize, text, &why)) {
-        result.error = {0, why.rfind("too large", 0) == 0 ? "too large for a configuration file (over 1 MiB)" : why};
+    FileReadError why;
+    if (!ReadFileLimited(path, kMaxFileSize, text, why)) {
+        result.error.kind = why.kind == FileReadError::Kind::TooLarge  ? Kind::TooLarge
+                            : why.kind == FileReadError::Kind::Missing ? Kind::Missing
+                                                                       : Kind::Unreadable;
+        result.error.file = why;
         return result;
     }
     return ParseConfigFile(text, options);
