@@ -1,9 +1,6 @@
 #include "model/ConfigFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,7 +14,6 @@
 #include "model/ConfigFileMask.h"
 #include "model/ConfigFileSyntax.h"
 #include "model/ConfigNames.h"
-#include "model/KeyTable.h"
 #include "model/SafeFile.h"
 #include "model/Utf8.h"
 
