@@ -44,7 +44,7 @@ QString Lines(const std::vector<YabProblem>& problems, const QString& source)
 {
     QStringList lines;
     for (const YabProblem& problem : problems)
-        lines << QString::fromStdString(problem.Describe(source.toStdString()));
+        lines << QString::fromStdString(problem.Describe(source.toStdString(), Language::Japanese));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -147,12 +147,13 @@ void CLayoutCommands::ImportYab()
     const QString name = QFileInfo(path).fileName();
     // Only a regular file is read: a pipe or a device chosen by name would block the program.
     std::string bytes;
-    std::string why;
-    if (!ReadFileLimited(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(kMaxLayoutFile), bytes, &why)) {
-        if (why.rfind("too large", 0) == 0)
+    FileReadError why;
+    if (!ReadFileLimited(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(kMaxLayoutFile), bytes, why)) {
+        if (why.kind == FileReadError::Kind::TooLarge)
             Error(QStringLiteral("配列ファイルではありません (大きすぎます)。\n") + path);
         else
-            Error(QStringLiteral("配列ファイルを開けませんでした。\n") + path + QStringLiteral(": ") + QString::fromStdString(why));
+            Error(QStringLiteral("配列ファイルを開けませんでした。\n") + path + QStringLiteral(": ") +
+                  QString::fromStdString(why.Describe(Language::Japanese)));
         return;
     }
     const YabImport import = ReadYab(bytes, DecodeCp932);

@@ -953,7 +953,7 @@ bool CNubrelDlg::StartRestoreBackup()
         return false;
     const ConfigFileResult read = ReadConfigFile(m_lastBackupPath);
     if (!read.ok()) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(m_lastBackupPath))),
+        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(m_lastBackupPath, Language::Japanese))),
                               QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
@@ -1165,7 +1165,7 @@ bool CNubrelDlg::OpenFile(const QString& path)
     const std::string file = QFile::encodeName(path).toStdString();
     const ConfigFileResult read = ReadConfigFile(file);
     if (!read.ok()) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(file))),
+        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(file, Language::Japanese))),
                               kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

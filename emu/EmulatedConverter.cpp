@@ -1,9 +1,5 @@
 #include "emu/EmulatedConverter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,15 +11,6 @@
 #include "model/SafeFile.h"
 
 namespace {
-
-// How the state file is opened for reading: never waiting (a FIFO or a device in its place
-// is refused, not read) and, on Windows, in binary mode without line-end translation.
-// Windows has no FIFOs to wait on and no terminals to acquire.
-#ifdef _WIN32
-constexpr int kStateReadFlags = O_RDONLY | O_BINARY;
-#else
-constexpr int kStateReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-#endif
 
 constexpr std::uint8_t kCmdVersion = 0x76;        // 'v'
 constexpr std::uint8_t kCmdSettingsRead = 0x67;   // 'g'
@@ -238,42 +225,22 @@ CEmulatedConverter::LoadResult CEmulatedConverter::LoadStateFile(const std::stri
     m_settings = factory.m_settings;
     m_image = factory.m_image;
 
-    const int fd = ::open(path.c_str(), kStateReadFlags);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return LoadResult::Missing;
-        SetError(error, "cannot read " + path + ": " + std::strerror(errno));
-        return LoadResult::Damaged;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetError(error, path + " is not a regular file");
-        return LoadResult::NotAFile;
-    }
     std::string content;
-    char chunk[4096];
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            err = errno;
-        if (n <= 0)
-            break;
-        content.append(chunk, static_cast<std::size_t>(n));
-        if (content.size() > kMaxStateFile)
-            break;
-    }
-    ::close(fd);
-    if (err != 0) {
-        SetError(error, "cannot read " + path + ": " + std::strerror(err));
-        return LoadResult::Damaged;
-    }
-    if (content.size() > kMaxStateFile) {
-        SetError(error, path + " is damaged: larger than any state file");
-        return LoadResult::Damaged;
+    FileReadError read;
+    if (!ReadFileLimited(path, kMaxStateFile, content, read)) {
+        switch (read.kind) {
+        case FileReadError::Kind::Missing:
+            return LoadResult::Missing;
+        case FileReadError::Kind::NotAFile:
+            SetError(error, path + " is not a regular file");
+            return LoadResult::NotAFile;
+        case FileReadError::Kind::TooLarge:
+            SetError(error, path + " is damaged: larger than any state file");
+            return LoadResult::Damaged;
+        default:
+            SetError(error, "cannot read " + path + ": " + read.system);
+            return LoadResult::Damaged;
+        }
     }
     std::string why;
     if (!ParseState(content, &why)) {

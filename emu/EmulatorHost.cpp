@@ -17,6 +17,8 @@
 #include <system_error>
 #include <utility>
 
+#include "model/SafeFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,41 +35,20 @@ constexpr int kHangupPauseMs = 50;
     throw std::runtime_error("converter emulator: " + what + ": " + std::strerror(err));
 }
 
+// Writes a file of the fake sysfs entry whole (under a temporary name, then renamed), so a
+// reader never sees it half written.
+void WriteEntryFile(const std::string& path, std::string_view content)
+{
+    std::string error;
+    if (!WriteFileSafely(path, content, &error))
+        throw std::runtime_error("converter emulator: " + error);
+}
+
 void CloseFd(int& fd)
 {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-}
-
-// Writes a whole file under a temporary name and renames it into place, so a reader
-// never sees it half written.
-void WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
-{
-    const std::string temp = path + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("cannot create " + temp, errno);
-    const auto* p = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            Fail("cannot write " + temp, err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        Fail("cannot rename " + temp, err);
-    }
 }
 
 // Waits until fd (when not negative) is ready for events or the wake eventfd fires.
@@ -237,13 +218,14 @@ void CEmulatorHost::PlugLocked()
         Fail("cannot stat the pseudo-terminal", errno);
     const std::string dev =
         std::to_string(major(slaveStat.st_rdev)) + ":" + std::to_string(minor(slaveStat.st_rdev)) + "\n";
-    WriteFileAtomically(m_entryDir + "/dev", dev.data(), dev.size());
+    WriteEntryFile(m_entryDir + "/dev", dev);
     const auto& descriptor = ReportDescriptor();
-    WriteFileAtomically(deviceDir + "/report_descriptor", descriptor.data(), descriptor.size());
+    WriteEntryFile(deviceDir + "/report_descriptor",
+                   std::string_view(reinterpret_cast<const char*>(descriptor.data()), descriptor.size()));
     const std::string uevent = std::string("DRIVER=hid-generic\nHID_ID=") + kHidId +
                                "\nHID_NAME=Nubrel emulated converter\nHID_PHYS=nubrel-emu\n"
                                "HID_UNIQ=\nMODALIAS=hid:b0003g0001v00000AEDp00000011\n";
-    WriteFileAtomically(deviceDir + "/uevent", uevent.data(), uevent.size());
+    WriteEntryFile(deviceDir + "/uevent", uevent);
     if (::symlink(slaveName, node.c_str()) != 0)
         Fail("cannot create " + node, errno);
 

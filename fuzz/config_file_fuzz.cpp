@@ -12,7 +12,7 @@ namespace {
 void CheckRoundTrip(const ConfigFileResult& result)
 {
     if (!result.ok()) {
-        if (result.error.what.empty())
+        if (result.error.What().empty())
             std::abort();  // an error always says what is wrong
         return;
     }

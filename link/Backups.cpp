@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "model/ConfigFile.h"
@@ -306,14 +305,9 @@ bool Backups::RecordRestore(const RestoreRecord& record, std::string* error) con
 
 std::optional<RestoreRecord> Backups::LastRestore() const
 {
-    std::ifstream in(m_folder + "/" + kRestoreRecordName, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     constexpr std::size_t kMaxRecord = 16 * 1024;  // a few short lines
-    std::string text(kMaxRecord + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxRecord)
+    std::string text;
+    if (!ReadFileLimited(m_folder + "/" + kRestoreRecordName, kMaxRecord, text))
         return std::nullopt;
     RestoreRecord record;
     std::size_t at = 0;

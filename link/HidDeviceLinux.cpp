@@ -25,6 +25,7 @@
 #include "link/HardwareId.h"
 #include "link/HidDeviceNative.h"
 #include "link/ReportDescriptor.h"
+#include "model/SafeFile.h"
 
 struct CHidDevice::Native {
     int writeFd = -1;
@@ -78,32 +79,11 @@ long HidrawNumber(std::string_view name)
 // Reads a sysfs attribute: only a regular file, without waiting, at most kMaxSysfsFile bytes.
 bool ReadSysfsFile(const std::string& path, std::vector<std::uint8_t>& data, int& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    error = ok ? 0 : ENODEV;
-    data.assign(kMaxSysfsFile, 0);
-    std::size_t got = 0;
-    while (ok && got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            ok = false;
-        } else {
-            got += static_cast<std::size_t>(n);
-            // A regular file gives what it has in one read; a short read is its end.
-            if (n == 0 || got < data.size())
-                break;
-        }
-    }
-    ::close(fd);
-    data.resize(ok ? got : 0);
+    std::string bytes;
+    FileReadError why;
+    const bool ok = ReadFileLimited(path, kMaxSysfsFile, bytes, why);
+    error = ok ? 0 : why.code != 0 ? why.code : why.kind == FileReadError::Kind::TooLarge ? EMSGSIZE : ENODEV;
+    data.assign(bytes.begin(), bytes.end());
     return ok;
 }
 

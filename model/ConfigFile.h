@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "model/ConverterConfig.h"
+#include "model/ErrorText.h"
+#include "model/SafeFile.h"
 
 // The header every file starts with: format = "nubrel-configuration", version = 1.
 inline constexpr std::string_view kConfigFormatName = "nubrel-configuration";
@@ -46,11 +49,81 @@ struct ConfigFileOptions {
     bool anyRecordValue = false;
 };
 
+// What went wrong in a configuration file.
+enum class ConfigFileErrorKind {
+    Missing,             // the file: file says why it could not be read
+    Unreadable,          // file
+    TooLarge,            // over 1 MiB
+    Syntax,              // not TOML; text is the TOML library's own (English) message
+    TooDeep,             // nested past what a configuration needs
+    ContinuedLine,       // text: the character that starts a continued line of a """ string
+    Duplicate,           // name given twice; firstLine when known (0 when not), section when in one
+    MissingHeader,
+    NotConfiguration,    // format names another kind of file
+    BadVersion,          // version is no whole number from 1
+    NewerVersion,        // value: the file's version
+    UnknownTopLevel,     // name
+    UnknownEntry,        // name in section, which expects an entry
+    MissingEntry,        // name in section
+    MissingSection,      // section
+    WrongType,           // subject must be expected, not found
+    OutOfRange,          // subject is value, must be low..high
+    BitsOutsideMask,     // subject may set only the bits high, not value
+    UnknownKeyName,      // text for subject
+    UnknownKana,         // text for subject
+    UnknownKeyboardType, // text
+    DigitElsewhere,      // subject cannot type text (a digit comes only from its own key)
+    RowLength,           // subject (a row) has value kana, one per key: high
+    RomajiTooLong,       // subject (a kana) has value keys, its slot holds high
+    SavedNotATime,       // saved is no date and time with its offset
+};
+
+// The kinds of TOML value a message names.
+enum class ConfigValueType {
+    Nothing, Table, List, Text, Number, Fraction, Boolean, Date, Time, DateTime,
+    KeyNameOrNumber, KanaOrNumber,
+};
+
+// What a value in the file is for.
+struct ConfigSubject {
+    enum class Kind {
+        Entry,       // an entry by its name: "同時打鍵判定", "ESC", "converter"
+        Section,     // a section (a table): "function", "kana.\"親指右\""
+        Row,         // a row of a kana map, by its keys: "QWERTYUIOP:["
+        Key,         // one key of a row: "Q"
+        Slot,        // a slot of a kana map that no key shows: "0x31"
+        RomajiKana,  // an entry of the romaji table, by its kana
+    };
+    Kind kind = Kind::Entry;
+    std::string name{};
+    bool operator==(const ConfigSubject&) const = default;
+};
+
+// What an unknown entry of a section was taken to be.
+enum class ConfigEntryKind { Name, DeviceKey, KanaMap, KeyboardRow, Slot, Kana };
+
 struct ConfigFileError {
-    std::size_t line = 0;  // 1-based; 0 when the error concerns the whole file
-    std::string what;
-    // "SOURCE:LINE: what", or "SOURCE: what" without a line.
+    ConfigFileErrorKind kind = ConfigFileErrorKind::Syntax;
+    std::size_t line = 0;   // 1-based; 0 when the error concerns the whole file
+    std::string section{};    // the section, as the file names it ("keys", "kana.\"親指右\""), where one applies
+    std::string name{};       // the entry named (as written, or as the program knows it)
+    ConfigEntryKind entry = ConfigEntryKind::Name;  // UnknownEntry
+    ConfigSubject subject{};  // what the offending value is for
+    std::string text{};       // the offending text as the file has it; for Syntax the library's message
+    ConfigValueType expected = ConfigValueType::Nothing;
+    ConfigValueType found = ConfigValueType::Nothing;
+    std::int64_t value = 0;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::size_t firstLine = 0;  // Duplicate
+    FileReadError file{};         // Missing, Unreadable
+
+    // The error alone, without source and line.
+    std::string What(Language language = Language::English) const;
+    // "SOURCE:LINE: what", or "SOURCE: what" without a line (English).
     std::string Describe(std::string_view source) const;
+    // The same in a language: Japanese gives "SOURCE: LINE 行目: what".
+    std::string Describe(std::string_view source, Language language) const;
 };
 
 // Either a document or an error; never a part of a document.

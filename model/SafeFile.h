@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/ErrorText.h"
+
 struct WriteFileOptions {
     // Replace a file the user may not write (its permission bits kept), as cp -f does.
     // Without it such a file is refused, as cp refuses it.
@@ -49,7 +51,34 @@ bool CreateFileSafely(const std::string& path, std::string_view content, std::st
 // Whether name is the name of a temporary file that WriteFileSafely makes beside a target.
 bool IsTemporaryFileName(std::string_view name);
 
+// Why a whole file could not be read.
+struct FileReadError {
+    enum class Kind {
+        None,
+        Missing,     // nothing by that name
+        CannotOpen,  // there, but not to be opened (permissions, a broken link ...)
+        NotAFile,    // a folder, a pipe, a device or a socket
+        CannotRead,
+        TooLarge,
+    };
+    // What a path that is not a file is.
+    enum class Thing { Folder, Pipe, Device, Socket, Other };
+
+    Kind kind = Kind::None;
+    Thing thing = Thing::Other;  // NotAFile
+    std::string system{};        // the system's own words for Missing, CannotOpen and CannotRead
+    int code = 0;                // errno (the Windows error code on Windows) where the system gave one
+    std::size_t limit = 0;       // TooLarge: the most bytes allowed
+
+    // In English and without the file's name, which the caller knows: "cannot open it: No
+    // such file or directory", "it is a folder, not a file", "too large (over 1024 bytes)".
+    std::string Describe() const;
+    std::string Describe(Language language) const;
+};
+
 // Reads the whole of a regular file of at most maxBytes. A folder, a pipe, a device, a
 // socket, a file that cannot be opened or read, and a larger file are refused at once with
-// *error (when given) saying why (without the file's name, which the caller knows).
+// error saying why. The one whole-file reader: every file the programs read is read here.
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, FileReadError& error);
+// As above, with *error (when given) the English description.
 bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error = nullptr);

@@ -339,25 +339,35 @@ bool CreateFileSafely(const std::string& path, std::string_view content, std::st
     return true;
 }
 
-bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error)
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, FileReadError& error)
 {
+    using Kind = FileReadError::Kind;
+    error = {};
+    const auto fail = [&error](Kind kind, int err) {
+        error.kind = kind;
+        error.code = err;
+        error.system = err != 0 ? std::strerror(err) : "";
+        return false;
+    };
     // Opened without blocking, so that a FIFO with no writer does not hold the open; what is
     // opened is then checked to be a regular file before a byte is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, std::string("cannot open it: ") + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return fail(errno == ENOENT ? Kind::Missing : Kind::CannotOpen, errno);
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
-        SetError(error, std::string("cannot read it: ") + std::strerror(errno));
+        const int err = errno;
         ::close(fd);
-        return false;
+        return fail(Kind::CannotRead, err);
     }
     if (!S_ISREG(st.st_mode)) {
-        SetError(error, "it is " + KindOf(st.st_mode) + ", not a file");
         ::close(fd);
-        return false;
+        error.thing = S_ISDIR(st.st_mode)                        ? FileReadError::Thing::Folder
+                      : S_ISFIFO(st.st_mode)                     ? FileReadError::Thing::Pipe
+                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? FileReadError::Thing::Device
+                      : S_ISSOCK(st.st_mode)                     ? FileReadError::Thing::Socket
+                                                                 : FileReadError::Thing::Other;
+        return fail(Kind::NotAFile, 0);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     bytes.clear();
@@ -367,17 +377,17 @@ bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string&
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            SetError(error, std::string("cannot read it: ") + std::strerror(errno));
+            const int err = errno;
             ::close(fd);
-            return false;
+            return fail(Kind::CannotRead, err);
         }
         if (n == 0)
             break;
         bytes.append(chunk, static_cast<std::size_t>(n));
         if (bytes.size() > maxBytes) {
-            SetError(error, "too large (over " + std::to_string(maxBytes) + " bytes)");
             ::close(fd);
-            return false;
+            error.limit = maxBytes;
+            return fail(Kind::TooLarge, 0);
         }
     }
     ::close(fd);

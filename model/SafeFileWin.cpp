@@ -65,40 +65,44 @@ bool IsTemporaryFileName(std::string_view name)
     return true;
 }
 
-bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error)
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, FileReadError& error)
 {
+    using Kind = FileReadError::Kind;
+    error = {};
+    const auto fail = [&error](Kind kind, DWORD err) {
+        error.kind = kind;
+        error.code = static_cast<int>(err);
+        error.system = err != 0 ? std::system_category().message(static_cast<int>(err)) : "";
+        return false;
+    };
     // Only a regular file on a disk is read: a device name (NUL, COM1, a pipe) is refused.
     const HANDLE file = ::CreateFileW(PathOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        if (error)
-            *error = "cannot open it: " + std::system_category().message(static_cast<int>(::GetLastError()));
-        return false;
+        const DWORD err = ::GetLastError();
+        return fail(err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? Kind::Missing : Kind::CannotOpen, err);
     }
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
+    if (const DWORD type = ::GetFileType(file); type != FILE_TYPE_DISK) {
         ::CloseHandle(file);
-        if (error)
-            *error = "it is a device or a pipe, not a file";
-        return false;
+        error.thing = type == FILE_TYPE_PIPE ? FileReadError::Thing::Pipe : FileReadError::Thing::Device;
+        return fail(Kind::NotAFile, 0);
     }
     bytes.clear();
     char chunk[65536];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
-            if (error)
-                *error = "cannot read it: " + std::system_category().message(static_cast<int>(::GetLastError()));
+            const DWORD err = ::GetLastError();
             ::CloseHandle(file);
-            return false;
+            return fail(Kind::CannotRead, err);
         }
         if (got == 0)
             break;
         bytes.append(chunk, got);
         if (bytes.size() > maxBytes) {
-            if (error)
-                *error = "too large (over " + std::to_string(maxBytes) + " bytes)";
             ::CloseHandle(file);
-            return false;
+            error.limit = maxBytes;
+            return fail(Kind::TooLarge, 0);
         }
     }
     ::CloseHandle(file);

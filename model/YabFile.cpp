@@ -191,9 +191,9 @@ public:
     }
 
 private:
-    void Structural(std::size_t line, std::size_t row, std::size_t column, std::string what, int map = -1)
+    YabProblem& Structural(YabProblemKind kind, std::size_t line = 0, std::size_t row = 0, std::size_t column = 0, int map = -1)
     {
-        m_result.problems.push_back({line, map, row, column, std::move(what)});
+        return m_result.problems.emplace_back(YabProblem{.kind = kind, .line = line, .map = map, .row = row, .column = column});
     }
 
     // A file without a byte-order mark that is not Shift-JIS: UTF-16 (its ASCII characters
@@ -206,16 +206,12 @@ private:
         const auto zeros = static_cast<std::size_t>(std::count(m_bytes.begin(), m_bytes.end(), '\0'));
         const bool firstCharacterAscii = m_bytes.size() >= 2 && (m_bytes[0] == '\0' || m_bytes[1] == '\0');
         if (zeros > 0 && (zeros * 8 >= m_bytes.size() || firstCharacterAscii)) {
-            Structural(0, 0, 0,
-                       "the file is UTF-16 without a byte-order mark, which does not tell its byte order: save it "
-                       "as UTF-16 (with a byte-order mark) or Shift-JIS");
+            Structural(YabProblemKind::Utf16WithoutMark);
             return true;
         }
         const bool ascii = std::all_of(m_bytes.begin(), m_bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (!ascii && ValidUtf8(m_bytes) == m_bytes) {
-            Structural(0, 0, 0,
-                       "the file is UTF-8 without a byte-order mark, which cannot be told from Shift-JIS: save it as "
-                       "UTF-16 or Shift-JIS");
+            Structural(YabProblemKind::Utf8WithoutMark);
             return true;
         }
         return false;
@@ -227,7 +223,7 @@ private:
     {
         if (!hasCr || hasLf)
             return false;
-        Structural(0, 0, 0, "the lines end in CR alone: save the file with CRLF or LF line ends");
+        Structural(YabProblemKind::CrLineEnds);
         return true;
     }
 
@@ -236,7 +232,7 @@ private:
         m_result.encoding = bigEndian ? "UTF-16BE" : "UTF-16LE";
         std::string_view body = m_bytes.substr(2);
         if (body.size() % 2 != 0) {
-            Structural(0, 0, 0, "the file is not UTF-16 throughout: it has an odd number of bytes");
+            Structural(YabProblemKind::OddUtf16Length);
             return;
         }
         std::u16string text;
@@ -252,7 +248,7 @@ private:
     {
         m_result.encoding = "UTF-8";
         if (ValidUtf8(body) != body) {
-            Structural(0, 0, 0, "the file begins as UTF-8 but has bytes that are no UTF-8 character: mixed encodings?");
+            Structural(YabProblemKind::BrokenUtf8);
             return;
         }
         ReadText(Utf8ToUtf16(body), false);
@@ -269,8 +265,7 @@ private:
             if (IsCommentUtf16(line)) {
                 // A comment: whatever it holds is not read.
             } else if (const std::optional<std::size_t> bad = checkUtf16 ? BadUtf16(line) : std::nullopt) {
-                Structural(number, 0, ColumnOf(line, *bad),
-                           "not UTF-16 text (a broken surrogate pair or a NUL character): mixed encodings?");
+                Structural(YabProblemKind::BrokenUtf16, number, 0, ColumnOf(line, *bad));
             } else {
                 m_lines.push_back({number, SplitCells(line)});
             }
@@ -334,8 +329,8 @@ private:
             const std::size_t at = static_cast<std::size_t>(
                 std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
                 line.begin());
-            Structural(number, 0, static_cast<std::size_t>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), ',')) + 1,
-                       "this line is UTF-8, the file Shift-JIS: mixed encodings (save the file as UTF-16 or Shift-JIS)");
+            Structural(YabProblemKind::Utf8LineInShiftJis, number, 0,
+                       static_cast<std::size_t>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), ',')) + 1);
             return;
         }
         Line decoded{number, {}};
@@ -344,7 +339,7 @@ private:
         for (const std::size_t end : CellEnds<char>(line, ',', '\'', '"', IsBlank8)) {
             const std::u16string text = m_decode(line.substr(start, end - start));
             if (text.find(u'\uFFFD') != std::u16string::npos) {
-                Structural(number, 0, column, "bytes that are no Shift-JIS character: mixed encodings?");
+                Structural(YabProblemKind::BrokenShiftJis, number, 0, column);
                 return;
             }
             decoded.cells.push_back(CellText(text));
@@ -368,8 +363,7 @@ private:
                 const auto known = std::find(kYabSections.begin(), kYabSections.end(), name);
                 current = known == kYabSections.end() ? -2 : static_cast<int>(known - kYabSections.begin());
                 if (current >= 0 && m_headerLine[current] != 0) {
-                    Structural(line.number, 0, 0,
-                               std::string("[") + name + "] again (first at line " + std::to_string(m_headerLine[current]) + ")", current);
+                    Structural(YabProblemKind::SectionAgain, line.number, 0, 0, current).firstLine = m_headerLine[current];
                     current = -2;  // its rows are not counted twice
                 } else if (current >= 0) {
                     m_headerLine[current] = line.number;
@@ -383,23 +377,20 @@ private:
             if (line.cells.size() > kYabMaxColumns) {
                 const bool trailingComma = std::all_of(line.cells.begin() + static_cast<std::ptrdiff_t>(kYabMaxColumns),
                                                        line.cells.end(), [](const std::u16string& cell) { return cell.empty(); });
-                Structural(line.number, rows.size(), kYabMaxColumns + 1,
-                           std::string("row of ") + std::to_string(line.cells.size()) + " cells; a row has at most 13" +
-                               (trailingComma ? " (the line ends in a comma: remove it)" : ""),
-                           current);
+                YabProblem& problem = Structural(YabProblemKind::TooManyCells, line.number, rows.size(), kYabMaxColumns + 1, current);
+                problem.count = line.cells.size();
+                problem.trailingComma = trailingComma;
             }
         }
         for (std::size_t map = 0; map < kThumbMapCount; ++map) {
-            std::string name = "[";
-            name += kYabSections[map];
-            name += ']';
             if (m_headerLine[map] == 0) {
-                Structural(0, 0, 0, std::string("no section ") + name, static_cast<int>(map));
+                Structural(YabProblemKind::NoSection, 0, 0, 0, static_cast<int>(map));
             } else if (m_rows[map].size() != kYabRowCount) {
                 const std::size_t count = m_rows[map].size();
                 const std::size_t where = count > kYabRowCount ? m_rows[map][kYabRowCount]->number : m_headerLine[map];
-                Structural(where, count > kYabRowCount ? kYabRowCount + 1 : count + 1, 0,
-                           name + " has " + std::to_string(count) + " rows; a section has 4", static_cast<int>(map));
+                Structural(YabProblemKind::RowCount, where, count > kYabRowCount ? kYabRowCount + 1 : count + 1, 0,
+                           static_cast<int>(map))
+                    .count = count;
             }
         }
     }
@@ -413,20 +404,20 @@ private:
                 const std::u16string empty;
                 const std::u16string& cell = column < line.cells.size() ? line.cells[column] : empty;
                 const std::optional<std::uint8_t> slot = YabSlotAt(row, column);
-                std::string what;
-                std::optional<std::uint8_t> kana = KanaOf(table, cell, slot, what);
-                if (!what.empty())
-                    m_result.problems.push_back({line.number, static_cast<int>(map), row + 1, column + 1, what});
+                YabProblem problem{.line = line.number, .map = static_cast<int>(map), .row = row + 1, .column = column + 1};
+                const std::optional<std::uint8_t> kana = KanaOf(table, cell, slot, problem);
+                if (!problem.text.empty())
+                    m_result.problems.push_back(std::move(problem));
                 else if (slot)
                     m_result.kana[map][*slot] = kana;
             }
         }
     }
 
-    // The kana code a cell gives a key, or nothing with the reason in what. A cell that
-    // reads only in its folded form counts towards the file's note.
+    // The kana code a cell gives a key, or nothing with the reason in problem (whose text is
+    // then the cell). A cell that reads only in its folded form counts towards the file's note.
     std::optional<std::uint8_t> KanaOf(const CKeyTable& table, const std::u16string& written,
-                                       std::optional<std::uint8_t> slot, std::string& what)
+                                       std::optional<std::uint8_t> slot, YabProblem& problem)
     {
         std::u16string cell = written;
         if (slot && table.KanaFromGlyph(cell) == 0 && cell != Utf8ToUtf16(kYabNone)) {
@@ -436,11 +427,16 @@ private:
                 cell = folded;
             }
         }
-        const std::string shown = std::string("\"") + ToUtf8(cell) + "\"";
+        const auto fail = [&](YabProblemKind kind, std::string key) {
+            problem.kind = kind;
+            problem.text = ToUtf8(cell);
+            problem.key = std::move(key);
+            return std::nullopt;
+        };
         const bool none = cell.empty() || cell == Utf8ToUtf16(kYabNone) || table.KanaFromGlyph(cell) == 1;
         if (!slot) {
             if (!none)
-                what = shown + " is in a place with no converter key; left out";
+                return fail(YabProblemKind::NoConverterKey, "");
             return std::nullopt;
         }
         if (none)
@@ -451,29 +447,14 @@ private:
         if (kana == 2 || (digitKey && cell == caption)) {
             if (digitKey && (cell == caption || Utf8ToUtf16(*cn::KanaName(2, *slot)) == cell))
                 return 2;
-            what = std::string("key \"") + ToUtf8(caption) + "\" cannot type " + shown + ": a digit comes only from its own key";
-            return std::nullopt;
+            return fail(YabProblemKind::DigitElsewhere, ToUtf8(caption));
         }
         if (kana >= 3)
             return kana;
         const bool romaji = std::all_of(cell.begin(), cell.end(), [](char16_t c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
         });
-        what = romaji ? shown + " is romaji; the converter takes a kana here, key \"" + ToUtf8(caption) + "\" left as it is"
-                      : std::string("the converter has no kana ") + shown + "; key \"" + ToUtf8(caption) + "\" left as it is";
-        return std::nullopt;
-    }
-
-        static std::string CodePoints(std::u16string_view text)
-    {
-        std::string out;
-        for (const char16_t c : text) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-            out += out.empty() ? "" : " ";
-            out += buffer;
-        }
-        return out;
+        return fail(romaji ? YabProblemKind::Romaji : YabProblemKind::NoKana, ToUtf8(caption));
     }
 
     // One note for the file: each variant read as the converter's glyph, with its count.
@@ -481,33 +462,11 @@ private:
     {
         if (m_folds.empty())
             return;
-        std::string what = "read as the converter's glyphs:";
-        const char* separator = " ";
-        for (const auto& [pair, count] : m_folds) {
-            what += separator;
-            // Appended piece by piece: "x" + std::string temporaries trip GCC 12's
-            // -Wrestrict false positive (GCC bug 105329) in the mingw build.
-            what += '"';
-            what += ToUtf8(pair.first);
-            what += '"';
-            if (pair.first.find_first_of(u"\u3099\u309A") != std::u16string::npos) {
-                what += " (decomposed: ";
-                what += CodePoints(pair.first);
-                what += ')';
-            }
-            what += " as \"";
-            what += ToUtf8(pair.second);
-            what += '"';
-            if (count == 1) {
-                what += " (1 cell)";
-            } else {
-                what += " (";
-                what += std::to_string(count);
-                what += " cells)";
-            }
-            separator = ", ";
-        }
-        m_result.notes.push_back({0, -1, 0, 0, what});
+        YabProblem note{.kind = YabProblemKind::ReadAsGlyphs};
+        for (const auto& [pair, count] : m_folds)
+            note.folds.push_back({ToUtf8(pair.first), ToUtf8(pair.second),
+                                  pair.first.find_first_of(u"\u3099\u309A") != std::u16string::npos, count});
+        m_result.notes.push_back(std::move(note));
     }
 
     std::string_view m_bytes;
@@ -526,32 +485,6 @@ std::optional<std::uint8_t> YabSlotAt(std::size_t row, std::size_t column)
     if (row >= cn::kKanaRows.size() || column >= cn::kKanaRows[row].keys.size())
         return std::nullopt;
     return cn::kKanaRows[row].slots[column];
-}
-
-std::string YabProblem::Describe(std::string_view source) const
-{
-    std::string out(source);
-    if (line != 0) {
-        out += ':';
-        out += std::to_string(line);
-    }
-    out += ": ";
-    if (map >= 0 && row != 0) {
-        out += '[';
-        out += kYabSections[static_cast<std::size_t>(map)];
-        out += "] ";
-    }
-    if (row != 0) {
-        out += "row ";
-        out += std::to_string(row);
-        out += column != 0 ? " " : ": ";
-    }
-    if (column != 0) {
-        out += "column ";
-        out += std::to_string(column);
-        out += ": ";
-    }
-    return out + what;
 }
 
 YabImport ReadYab(std::string_view bytes, const Cp932Decoder& decodeCp932)
@@ -718,9 +651,9 @@ YabExport FormatYab(const ConfigImage& image, std::string_view name)
                         if (const std::optional<std::string> romaji = RomajiOf(image, kana))
                             cell = romaji;
                     } else if (!cell) {
-                        result.notes.push_back({line, static_cast<int>(section.map), row + 1, column + 1,
-                                                std::string("key \"") + cn::SlotName(*slot) + "\" holds " + cn::KanaText(kana, *slot) +
-                                                    ", which a layout file cannot carry; written as \"無\""});
+                        result.notes.push_back({.kind = YabProblemKind::CannotCarry, .line = line,
+                                                .map = static_cast<int>(section.map), .row = row + 1, .column = column + 1,
+                                                .text = cn::KanaText(kana, *slot), .key = cn::SlotName(*slot)});
                     }
                 } else if (slot) {
                     if (const std::optional<std::uint8_t> sent = KanaKeySends(image, *slot)) {

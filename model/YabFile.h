@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "model/ConfigImage.h"
+#include "model/ErrorText.h"
 
 // The section names, in map order: no thumb, left thumb, right thumb (UTF-8).
 inline constexpr std::array<std::string_view, kThumbMapCount> kYabSections{"シフト無し", "左親指シフト",
@@ -61,15 +62,59 @@ std::optional<std::uint8_t> YabSlotAt(std::size_t row, std::size_t column);
 // one U+FFFD. The model has no codec of its own: the caller passes the platform's.
 using Cp932Decoder = std::function<std::u16string(std::string_view bytes)>;
 
+// What is wrong with a layout file, or worth a note.
+enum class YabProblemKind {
+    // The file as a whole: nothing applies.
+    Utf16WithoutMark,    // UTF-16 without a byte-order mark
+    Utf8WithoutMark,     // UTF-8 without a byte-order mark
+    CrLineEnds,          // lines end in CR alone
+    OddUtf16Length,      // UTF-16 with an odd number of bytes
+    BrokenUtf8,          // a UTF-8 file with bytes that are no UTF-8 character
+    BrokenUtf16,         // at line and column: a broken surrogate pair or a NUL
+    Utf8LineInShiftJis,  // at line and column
+    BrokenShiftJis,      // at line and column: bytes that are no Shift-JIS character
+    SectionAgain,        // the section of map again at line; firstLine the first
+    TooManyCells,        // count cells in a row; trailingComma when the extra cells are empty
+    NoSection,           // map's section is missing
+    RowCount,            // map's section has count rows
+    // One cell: its key keeps what it had.
+    NoConverterKey,      // text in a place with no converter key
+    DigitElsewhere,      // key cannot type text, a digit
+    Romaji,              // text is romaji, on key
+    NoKana,              // the converter has no kana text, on key
+    // Notes.
+    ReadAsGlyphs,        // folds: cells read as the converter's glyphs
+    CannotCarry,         // export: key holds text, which a layout file cannot carry
+};
+
+// Cells written in another form read as the converter's glyph.
+struct YabFold {
+    std::string written{};  // UTF-8
+    std::string read{};
+    bool decomposed = false;  // a kana and a combining sound mark
+    std::size_t cells = 0;
+    bool operator==(const YabFold&) const = default;
+};
+
 struct YabProblem {
+    YabProblemKind kind = YabProblemKind::NoKana;
     std::size_t line = 0;    // 1-based line of the file; 0 for the file as a whole
     int map = -1;            // 0..2 when the problem lies in a section
     std::size_t row = 0;     // 1..4 within the section; 0 when not about a row
     std::size_t column = 0;  // 1..13; 0 when not about a cell
-    std::string what;        // UTF-8
+    std::string text{};        // the cell at fault (UTF-8); for CannotCarry what the key holds
+    std::string key{};         // the caption of the key the cell is for
+    std::size_t count = 0;   // TooManyCells, RowCount
+    std::size_t firstLine = 0;  // SectionAgain
+    bool trailingComma = false;  // TooManyCells
+    std::vector<YabFold> folds{};  // ReadAsGlyphs
 
-    // "SOURCE:LINE: [SECTION] row R column C: what" (the parts that apply).
+    // The problem alone, without source and place.
+    std::string What(Language language = Language::English) const;
+    // "SOURCE:LINE: [SECTION] row R column C: what" (the parts that apply), in English.
     std::string Describe(std::string_view source) const;
+    // The same in a language: Japanese gives "SOURCE: LINE 行目: [SECTION] R 段目 C 列目: what".
+    std::string Describe(std::string_view source, Language language) const;
 };
 
 struct YabImport {

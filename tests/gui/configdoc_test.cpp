@@ -459,7 +459,7 @@ void ConfigDocTest::brokenFileChangesNothing()
     const std::string broken = "format = \"nubrel-configuration\"\nversion = 1\n[function]\njudgement-time = \"fast\"\n";
     WriteText(Path("broken.nubrel"), broken);
     const std::string expected =
-        ParseConfigFile(broken).error.Describe(Path("broken.nubrel").toStdString());
+        ParseConfigFile(broken).error.Describe(Path("broken.nubrel").toStdString(), Language::Japanese);
     QVERIFY(!expected.empty());
     for (bool attached : {false, true}) {
         ModalRecorder boxes;

@@ -127,7 +127,7 @@ private slots:
         m_commands->ImportYabAction()->trigger();  // answered No
         QCOMPARE(recorder.Boxes().size(), std::size_t{1});
         QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("配列ファイル"));
-        QVERIFY2(recorder.Boxes()[0].text.contains("theirs.yab:42: [シフト無し] row 3 column 1: \"u\" is romaji"),
+        QVERIFY2(recorder.Boxes()[0].text.contains("theirs.yab: 42 行目: [シフト無し] 3 段目 1 列目: \"u\" はローマ字です"),
                  qPrintable(recorder.Boxes()[0].text));
         QVERIFY(!m_loaded.has_value());
 
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(*m_loaded == ConverterConfig::Factory());
         QCOMPARE(recorder.Boxes().size(), std::size_t{1});
         QCOMPARE(recorder.Boxes()[0].caption, QStringLiteral("配列ファイル"));
-        QVERIFY2(recorder.Boxes()[0].text.contains("\"－\" as \"‐\" (1 cell)"), qPrintable(recorder.Boxes()[0].text));
+        QVERIFY2(recorder.Boxes()[0].text.contains("\"－\" を \"‐\" として (1 セル)"), qPrintable(recorder.Boxes()[0].text));
     }
 
     // In the program: a layout file read into the attached converter's pages becomes edits

@@ -215,7 +215,7 @@ TEST(ConfigFile, FillFactoryOnlyWhenAsked)
     const ConfigFileResult strict = ParseConfigFile(partial);
     EXPECT_FALSE(strict.ok());
     EXPECT_FALSE(strict.document.has_value());
-    EXPECT_NE(strict.error.what.find("lacks \"0x00\""), std::string::npos) << strict.error.what;
+    EXPECT_NE(strict.error.What().find("lacks \"0x00\""), std::string::npos) << strict.error.What();
     EXPECT_EQ(strict.error.line, 3u);
 
     const ConfigFileResult filled = ParseConfigFile(partial, {.fillFactory = true});
@@ -317,7 +317,7 @@ TEST_P(ConfigFileBroken, LoadsNothingAndNamesTheLine)
     const ConfigFileResult read = ParseConfigFile(text);
     EXPECT_FALSE(read.ok());
     EXPECT_FALSE(read.document.has_value());
-    EXPECT_NE(read.error.what.find(c.message), std::string::npos) << read.error.what;
+    EXPECT_NE(read.error.What().find(c.message), std::string::npos) << read.error.What();
     const std::size_t line = std::string(c.lineOf).empty() ? 0 : LineNumberOf(text, c.lineOf);
     EXPECT_TRUE(std::string(c.lineOf).empty() || line != 0) << c.lineOf;
     EXPECT_EQ(read.error.line, line) << read.error.Describe("file");
@@ -371,11 +371,11 @@ TEST_P(ConfigFileDeep, DeepestNestingIsRefusedOnItsLineWithoutCrashing)
     // Eight levels (twice what the file needs) are left to the reader, which objects to the name.
     const ConfigFileResult eight = ParseConfigFile(withNesting(8));
     EXPECT_FALSE(eight.ok());
-    EXPECT_EQ(eight.error.what.find("nested too deeply"), std::string::npos) << eight.error.Describe("file");
+    EXPECT_EQ(eight.error.What().find("nested too deeply"), std::string::npos) << eight.error.Describe("file");
     for (int levels : {9, 150000}) {
         const ConfigFileResult deep = ParseConfigFile(withNesting(levels));
         EXPECT_FALSE(deep.ok());
-        EXPECT_NE(deep.error.what.find("nested too deeply"), std::string::npos) << deep.error.what.substr(0, 200);
+        EXPECT_NE(deep.error.What().find("nested too deeply"), std::string::npos) << deep.error.What().substr(0, 200);
         const std::size_t expectedLine = std::string(c.name).rfind("Header", 0) == 0 ? line + 1 : line;
         EXPECT_EQ(deep.error.line, expectedLine) << levels;
     }
@@ -386,15 +386,59 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ConfigFileDeep, ::testing::ValuesIn(kDeepCases)
 
 TEST(ConfigFile, ErrorsDescribeSourceAndLine)
 {
-    EXPECT_EQ((ConfigFileError{12, "unknown kana \"ウ\""}.Describe("my.nubrel")), "my.nubrel:12: unknown kana \"ウ\"");
-    EXPECT_EQ((ConfigFileError{0, "no [romaji] section"}.Describe("my.nubrel")), "my.nubrel: no [romaji] section");
     const ConfigFileResult missing = ReadConfigFile("/nonexistent/x.nubrel");
     EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error.kind, ConfigFileErrorKind::Missing);
     EXPECT_EQ(missing.error.line, 0u);
-    EXPECT_FALSE(missing.error.what.empty());
 #ifndef _WIN32
-    EXPECT_NE(missing.error.what.find("No such file"), std::string::npos) << missing.error.what;
+    EXPECT_EQ(missing.error.Describe("x.nubrel"), "x.nubrel: cannot open it: No such file or directory");
+    EXPECT_EQ(missing.error.Describe("x.nubrel", Language::Japanese),
+              "x.nubrel: ファイルがありません (No such file or directory)");
 #endif
+}
+
+// Each shape of error in both languages: where it is (a line, a section, none), what the value
+// was for (an entry, a key of a row, a section) and the text at fault.
+TEST(ConfigFile, ErrorsAreWordedInJapaneseAndEnglish)
+{
+    using K = ConfigFileErrorKind;
+    using S = ConfigSubject::Kind;
+    const struct {
+        ConfigFileError error;
+        const char* english;
+        const char* japanese;
+    } cases[] = {
+        {{.kind = K::UnknownKana, .line = 12, .subject = {S::Key, "A"}, .text = "ウ"},
+         "my.nubrel:12: unknown kana \"ウ\" for key \"A\" (a code without a kana is written as a number, e.g. 0x00)",
+         "my.nubrel: 12 行目: キー \"A\" の不明なかな \"ウ\" (かなのないコードは 0x00 のように数で書きます)"},
+        {{.kind = K::MissingSection, .section = "romaji"},
+         "my.nubrel: the file has no [romaji] section (nubrelctl load --fill-factory takes factory values for what a "
+         "file leaves out)",
+         "my.nubrel: [romaji] の節がありません (nubrelctl load --fill-factory では、ファイルにない項目を工場出荷時の値にします)"},
+        {{.kind = K::OutOfRange, .line = 7, .subject = {S::Entry, "同時打鍵判定"}, .value = 4, .low = 5, .high = 250},
+         "my.nubrel:7: value out of range: 同時打鍵判定 is 4, must be 5..250",
+         "my.nubrel: 7 行目: 値が範囲外です: 「同時打鍵判定」 が 4 です。5..250 で書きます"},
+        {{.kind = K::WrongType, .line = 3, .subject = {S::Section, "keys"}, .expected = ConfigValueType::Table,
+          .found = ConfigValueType::Number},
+         "my.nubrel:3: [keys] must be a table, not a number", "my.nubrel: 3 行目: [keys] は表で書きます (数ではなく)"},
+        {{.kind = K::Duplicate, .line = 40, .section = "keys", .name = "ESC", .firstLine = 34},
+         "my.nubrel:40: duplicate entry \"ESC\" in [keys] (first on line 34)",
+         "my.nubrel: 40 行目: [keys] の重複した項目 \"ESC\" (最初は 34 行目)"},
+        // The TOML library's own message stays as it gives it.
+        {{.kind = K::Syntax, .line = 2, .text = "expected '=', saw 'か'"}, "my.nubrel:2: expected '=', saw 'か'",
+         "my.nubrel: 2 行目: TOML として読めません: expected '=', saw 'か'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.Describe("my.nubrel"), c.english);
+        EXPECT_EQ(c.error.Describe("my.nubrel", Language::English), c.english);
+        EXPECT_EQ(c.error.Describe("my.nubrel", Language::Japanese), c.japanese);
+    }
+    // Every kind has words of its own in both languages.
+    for (int kind = 0; kind <= static_cast<int>(K::SavedNotATime); ++kind) {
+        const ConfigFileError error{.kind = static_cast<K>(kind), .name = "x", .text = "x", .file = {.kind = FileReadError::Kind::CannotRead}};
+        EXPECT_FALSE(error.What(Language::English).empty()) << kind;
+        EXPECT_NE(error.What(Language::Japanese), error.What(Language::English)) << kind;
+    }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(Presets, NicolaFileImportsAsTheNicolaPreset)
               std::string::npos)
         << in.problems[1].Describe("nicola.yab");
     ASSERT_EQ(in.notes.size(), 1u);
-    EXPECT_NE(in.notes[0].what.find("\"－\" as \"‐\" (1 cell)"), std::string::npos) << in.notes[0].what;
+    EXPECT_NE(in.notes[0].What().find("\"－\" as \"‐\" (1 cell)"), std::string::npos) << in.notes[0].What();
     ConverterConfig config = ConverterConfig::Factory();
     ApplyYab(in, config.image);
     EXPECT_EQ(config, NicolaStandard());

@@ -315,21 +315,29 @@ TEST(SafeFilePosix, OnlyRegularFilesAreRead)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(temp.Path() + "/big") << std::string(11, 'x');
     std::ofstream(temp.Path() + "/small") << std::string(10, 'x');
+    using Kind = FileReadError::Kind;
     const struct {
         std::string path;
-        const char* message;
+        Kind kind;
+        const char* message;   // English, as the string form gives it
+        const char* japanese;
     } cases[] = {
-        {fifo, "it is a pipe (FIFO), not a file"},
-        {"/dev/null", "it is a device, not a file"},
-        {temp.Path(), "it is a folder, not a file"},
-        {temp.Path() + "/missing", "cannot open it"},
-        {temp.Path() + "/big", "too large"},
+        {fifo, Kind::NotAFile, "it is a pipe (FIFO), not a file", "パイプ (FIFO) です。ファイルではありません"},
+        {"/dev/null", Kind::NotAFile, "it is a device, not a file", "デバイスです。ファイルではありません"},
+        {temp.Path(), Kind::NotAFile, "it is a folder, not a file", "フォルダーです。ファイルではありません"},
+        {temp.Path() + "/missing", Kind::Missing, "cannot open it: No such file or directory",
+         "ファイルがありません (No such file or directory)"},
+        {temp.Path() + "/big", Kind::TooLarge, "too large (over 10 bytes)", "大きすぎます (10 バイトを超えています)"},
     };
     for (const auto& c : cases) {
         std::string bytes;
         std::string error;
         EXPECT_FALSE(ReadFileLimited(c.path, 10, bytes, &error)) << c.path;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.path << ": " << error;
+        EXPECT_EQ(error, c.message) << c.path;
+        FileReadError why;
+        EXPECT_FALSE(ReadFileLimited(c.path, 10, bytes, why)) << c.path;
+        EXPECT_EQ(why.kind, c.kind) << c.path;
+        EXPECT_EQ(why.Describe(Language::Japanese), c.japanese) << c.path;
     }
     std::string bytes;
     ASSERT_TRUE(ReadFileLimited(temp.Path() + "/small", 10, bytes));

@@ -314,7 +314,7 @@ TEST(YabFile, BrokenFilesAreReportedByRowAndColumnAndChangeNothing)
         EXPECT_EQ(p.line, c.line);
         EXPECT_EQ(p.row, c.row);
         EXPECT_EQ(p.column, c.column);
-        EXPECT_NE(p.what.find(c.says), std::string::npos) << p.Describe("file");
+        EXPECT_NE(p.What().find(c.says), std::string::npos) << p.Describe("file");
     }
 }
 
@@ -385,7 +385,7 @@ TEST(YabFile, AwkwardButSoundFilesReadAsTheCleanOne)
         } else {
             ASSERT_EQ(in.notes.size(), 1u);
             for (const std::string& part : c.noted)
-                EXPECT_NE(in.notes[0].what.find(part), std::string::npos) << in.notes[0].what;
+                EXPECT_NE(in.notes[0].What().find(part), std::string::npos) << in.notes[0].What();
         }
         ConfigImage image = factory;
         for (std::size_t map = 0; map < kThumbMapCount; ++map)
@@ -394,6 +394,44 @@ TEST(YabFile, AwkwardButSoundFilesReadAsTheCleanOne)
                     image[kThumbMapOffset[map] + row.slots[i]] = 0x77;
         ApplyYab(in, image);
         EXPECT_EQ(image, factory);
+    }
+}
+
+// Each shape of problem in both languages: the whole file, a section's row, a cell, a note.
+TEST(YabFile, ProblemsAreWordedInJapaneseAndEnglish)
+{
+    using K = YabProblemKind;
+    const struct {
+        YabProblem problem;
+        const char* english;
+        const char* japanese;
+    } cases[] = {
+        {{.kind = K::Romaji, .line = 42, .map = 0, .row = 3, .column = 2, .text = "shi", .key = "S"},
+         "in.yab:42: [シフト無し] row 3 column 2: \"shi\" is romaji; the converter takes a kana here, key \"S\" left as it is",
+         "in.yab: 42 行目: [シフト無し] 3 段目 2 列目: \"shi\" はローマ字です。ここにはかなを書きます。キー \"S\" は元のままにします"},
+        {{.kind = K::RowCount, .line = 20, .map = 1, .row = 5, .count = 5},
+         "in.yab:20: [左親指シフト] row 5: [左親指シフト] has 5 rows; a section has 4",
+         "in.yab: 20 行目: [左親指シフト] 5 段目: [左親指シフト] は 5 行です。節は 4 行です"},
+        {{.kind = K::Utf8WithoutMark},
+         "in.yab: the file is UTF-8 without a byte-order mark, which cannot be told from Shift-JIS: save it as UTF-16 "
+         "or Shift-JIS",
+         "in.yab: バイト順マークのない UTF-8 で、Shift-JIS と見分けられません。UTF-16 か Shift-JIS で保存してください"},
+        {{.kind = K::ReadAsGlyphs, .folds = {{"－", "‐", false, 1}, {"か\u3099", "が", true, 2}}},
+         "in.yab: read as the converter's glyphs: \"－\" as \"‐\" (1 cell), \"か\u3099\" (decomposed: U+304B U+3099) as "
+         "\"が\" (2 cells)",
+         "in.yab: 変換器の文字として読みました: \"－\" を \"‐\" として (1 セル)、\"か\u3099\" (分解した形: U+304B U+3099) を "
+         "\"が\" として (2 セル)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.problem.Describe("in.yab"), c.english);
+        EXPECT_EQ(c.problem.Describe("in.yab", Language::English), c.english);
+        EXPECT_EQ(c.problem.Describe("in.yab", Language::Japanese), c.japanese);
+    }
+    // Every kind has words of its own in both languages.
+    for (int kind = 0; kind <= static_cast<int>(K::CannotCarry); ++kind) {
+        const YabProblem problem{.kind = static_cast<K>(kind), .map = 0, .text = "x", .key = "A"};
+        EXPECT_FALSE(problem.What(Language::English).empty()) << kind;
+        EXPECT_NE(problem.What(Language::Japanese), problem.What(Language::English)) << kind;
     }
 }
 
