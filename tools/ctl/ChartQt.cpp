@@ -1,6 +1,6 @@
 // The chart drawn by the pages' painter. Qt needs an application object for its fonts;
 // nubrelctl opens no window, so it takes the offscreen platform unless told otherwise.
-#include "tools/Chart.h"
+#include "tools/ctl/Chart.h"
 
 #include <QDate>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // A build without Qt: no chart.
-#include "tools/Chart.h"
+#include "tools/ctl/Chart.h"
 
 bool ChartAvailable()
 {
