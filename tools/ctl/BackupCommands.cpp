@@ -48,19 +48,20 @@ int ListBackups(Invocation&)
     const Backups backups(Backups::DefaultFolder());
     const std::vector<BackupEntry> all = backups.List();
     if (all.empty()) {
-        std::printf("no backups in %s\n", backups.Folder().empty() ? "(no folder: HOME is not set)" : backups.Folder().c_str());
+        std::printf(TrFormat("no backups in %s\n"),
+                    backups.Folder().empty() ? Tr("(no folder: HOME is not set)") : backups.Folder().c_str());
         return kExitOk;
     }
     std::string why;
     const std::optional<BackupEntry> next = backups.RestoreTarget(&why);
-    std::printf("backups in %s, newest first (* is what restore without an argument takes):\n", backups.Folder().c_str());
+    std::printf(TrFormat("backups in %s, newest first (* is what restore without an argument takes):\n"), backups.Folder().c_str());
     for (const BackupEntry& entry : all) {
         const ConfigFileResult read = ReadConfigFile(entry.path, {.anyRecordValue = true});
-        std::string note = "unreadable";
+        std::string note = Tr("unreadable");
         if (read.ok()) {
-            note = read.document->backupBefore.empty() ? "" : "before " + read.document->backupBefore;
+            note = read.document->backupBefore.empty() ? "" : Format("before %s", read.document->backupBefore);
             if (!read.document->backupRestoring.empty())
-                note += " of " + read.document->backupRestoring;
+                note += Format(" of %s", read.document->backupRestoring);
         }
         const bool marked = next && next->name == entry.name;
         std::printf("%s %s  %s\n", marked ? "*" : " ", entry.name.c_str(), note.c_str());
@@ -76,7 +77,7 @@ int Restore(Invocation& run)
     const std::optional<ConfigDocument> document = ReadDocument(source->path, false, true);
     if (!document)
         return kExitUsage;
-    std::printf("restoring %s\n", source->path.c_str());
+    std::printf(TrFormat("restoring %s\n"), source->path.c_str());
     if (const int status = run.ReadConverter(); status != kExitOk)
         return status;
     return WriteConfiguration(run.Session(), run.Snapshot(), document->config, "restore", &*source);

@@ -12,6 +12,7 @@
 #include "link/ConverterSession.h"
 #include "model/ConfigFile.h"
 #include "model/ConverterConfig.h"
+#include "tools/ctl/Messages.h"
 
 namespace ctl {
 
@@ -29,7 +30,11 @@ constexpr int kDiffSame = 0;
 constexpr int kDiffChanged = 1;
 constexpr int kDiffTrouble = 2;
 
-// One line on stderr: "nubrelctl: " and format with a and b put in for its %s.
+// format, in the user's language (TrFormat), with a and b put in for its %s.
+std::string Format(const char* format, const std::string& a = {}, const std::string& b = {});
+// One line on stderr: "nubrelctl: " and the text.
+void FailText(const std::string& text);
+// One line on stderr: "nubrelctl: " and Format(format, a, b).
 void Fail(const char* format, const std::string& a = {}, const std::string& b = {});
 
 // --force: an output file the user may not write is replaced all the same, as cp -f does.
@@ -39,9 +44,13 @@ extern bool g_forceOutput;
 // standard output) is written as it is.
 bool WriteOutput(const std::string& path, std::string_view content, bool stream = false);
 
+// A link status in the user's language.
+std::string DescribeStatus(const LinkStatus& status);
+
 // The exit status for a failed operation, after one line on stderr saying what failed
-// (and, after a backup, where the configuration from before the write is).
-int Failed(const char* what, const LinkStatus& status, const std::string& note = {});
+// (format: "... failed: %s", given the status and note) and, after a backup, where the
+// configuration from before the write is.
+int Failed(const char* format, const LinkStatus& status, const std::string& note = {});
 
 // Reads a configuration file; gives nothing after one line on stderr naming file, line and
 // reason. A backup (restore) is read with its record as it is, out-of-range values included.

@@ -30,7 +30,7 @@ bool ReadInputFile(const std::string& path, std::size_t maxBytes, std::string& b
     if (why.rfind("too large", 0) == 0)
         Fail("%s is too large for a layout file (more than %s bytes)", path, std::to_string(maxBytes));
     else
-        Fail("%s: %s", path, why);
+        FailText(path + ": " + why);
     return false;
 }
 
@@ -84,12 +84,12 @@ int Chart(Invocation& run)
     std::string bytes;
     std::string error;
     if (!RenderChart(config, source, *format, bytes, error)) {
-        Fail("chart: %s", error);
+        FailText("chart: " + error);
         return kExitCannotCreate;
     }
     if (!WriteOutput(files[0], bytes))
         return kExitCannotCreate;
-    std::printf("chart written to %s\n", files[0].c_str());
+    std::printf(TrFormat("chart written to %s\n"), files[0].c_str());
     return kExitOk;
 }
 
@@ -102,10 +102,10 @@ int ExportYab(Invocation& run)
     // The name line names the configuration by its file.
     const YabExport out = FormatYab(document->config.image, std::filesystem::path(files[0]).filename().string());
     for (const YabProblem& note : out.notes)
-        Fail("%s", note.Describe(files[1]));
+        FailText(note.Describe(files[1]));
     if (!WriteOutput(files[1], out.bytes))
         return kExitCannotCreate;
-    std::printf("kana maps written to %s\n", files[1].c_str());
+    std::printf(TrFormat("kana maps written to %s\n"), files[1].c_str());
     return kExitOk;
 }
 
@@ -122,9 +122,9 @@ int ImportYab(Invocation& run)
         return kExitUsage;
     const YabImport import = ReadYab(bytes, DecodeCp932);
     for (const YabProblem& problem : import.problems)
-        Fail("%s", problem.Describe(in));
+        FailText(problem.Describe(in));
     for (const YabProblem& note : import.notes)
-        Fail("%s", note.Describe(in));
+        FailText(note.Describe(in));
     if (!import.readable) {
         Fail("%s: nothing imported, %s is unchanged", in, target);
         return kExitUsage;
@@ -134,16 +134,18 @@ int ImportYab(Invocation& run)
     const std::vector<ConfigChange> changes = Diff(before, document->config);
     PrintChanges(changes);
     if (changes.empty()) {
-        std::printf("nothing to change: %s holds these kana maps already\n", target.c_str());
+        std::printf(TrFormat("nothing to change: %s holds these kana maps already\n"), target.c_str());
     } else {
         document->saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         if (!WriteOutput(target, FormatConfigFile(*document)))
             return kExitCannotCreate;
-        std::printf("%zu %s changed in %s\n", changes.size(), changes.size() == 1 ? "key" : "keys", target.c_str());
+        std::printf(TrPlural("%zu key changed in %s\n", "%zu keys changed in %s\n", changes.size()), changes.size(),
+                    target.c_str());
     }
     if (!import.problems.empty()) {
         const std::size_t count = import.problems.size();
-        Fail("%s: %s", in, count == 1 ? std::string("1 cell left as it was") : std::to_string(count) + " cells left as they were");
+        FailText(Format(TrPlural("%s: %s cell left as it was", "%s: %s cells left as they were", count), in,
+                        std::to_string(count)));
         return kExitCellsLeft;
     }
     return kExitOk;

@@ -22,14 +22,13 @@ bool ReadImageFile(const char* path, ConfigImage& image)
     std::string why;
     if (!ReadFileLimited(path, kImageSize, bytes, &why)) {
         if (why.rfind("too large", 0) == 0)
-            Fail("%s is not a configuration image: %s", path, "it is longer than 512 bytes");
+            Fail("%s is not a configuration image: it is longer than 512 bytes", path);
         else
-            Fail("%s: %s", path, why);
+            FailText(std::string(path) + ": " + why);
         return false;
     }
     if (bytes.size() != kImageSize) {
-        Fail("%s is not a configuration image: %s", path,
-             "it has " + std::to_string(bytes.size()) + " bytes, not exactly 512");
+        Fail("%s is not a configuration image: it has %s bytes, not exactly 512", path, std::to_string(bytes.size()));
         return false;
     }
     std::copy_n(bytes.begin(), kImageSize, image.bytes.begin());
@@ -69,9 +68,9 @@ int WriteImage(Invocation& run)
     const std::string note = RestoreNote(*backup);
     const WriteInFlight inFlight(note);
     if (const LinkStatus status = run.Session().WriteImage(image); !status)
-        return inFlight.Finish(Failed("writing the image", status, note));
-    std::printf("image written and verified\n");
-    std::printf("backup of the configuration before: %s\n", backup->path.c_str());
+        return inFlight.Finish(Failed("writing the image failed: %s", status, note));
+    std::fputs(Tr("image written and verified\n"), stdout);
+    std::printf(TrFormat("backup of the configuration before: %s\n"), backup->path.c_str());
     std::fflush(stdout);
     return inFlight.Finish(kExitOk);
 }

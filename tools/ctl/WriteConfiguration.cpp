@@ -26,10 +26,12 @@ std::optional<BackupEntry> BackUp(const ConverterSnapshot& snapshot, std::string
 std::string RestoreNote(const BackupEntry& backup, const BackupEntry* restoring)
 {
     if (restoring != nullptr)
-        return "; the converter may hold part of " + restoring->path + ": nubrelctl restore writes it again (" +
-               "the configuration from before this restore is in " + backup.path + ")";
-    return "; the converter may hold part of the new configuration; the configuration from before is in " +
-           backup.path + " (nubrelctl restore writes it back)";
+        return Format("; the converter may hold part of %s: nubrelctl restore writes it again (the configuration "
+                      "from before this restore is in %s)",
+                      restoring->path, backup.path);
+    return Format("; the converter may hold part of the new configuration; the configuration from before is in %s "
+                  "(nubrelctl restore writes it back)",
+                  backup.path);
 }
 
 int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snapshot, const ConverterConfig& wanted,
@@ -45,7 +47,7 @@ int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snaps
         plan.image = target.image;
     const bool written = plan.settings || plan.image;
     if (!written && restoring == nullptr) {
-        std::printf("nothing to write: the converter holds this configuration already\n");
+        std::fputs(Tr("nothing to write: the converter holds this configuration already\n"), stdout);
         return kExitOk;
     }
     const std::optional<BackupEntry> backup =
@@ -62,27 +64,27 @@ int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snaps
     }
     PrintChanges(Diff(ConfigOf(snapshot), target));
     if (At(wanted.record, kKeptByte) != At(snapshot.record, kKeptByte))
-        std::printf("kept byte: stays the converter's own, %s\n", config_names::Hex(At(snapshot.record, kKeptByte)).c_str());
+        std::printf(TrFormat("kept byte: stays the converter's own, %s\n"), config_names::Hex(At(snapshot.record, kKeptByte)).c_str());
     std::fflush(stdout);
     const std::string note = RestoreNote(*backup, restoring);
     const WriteInFlight inFlight(note);
     const ApplyResult result = session.Apply(plan);
     if (result.settings == WriteOutcome::Failed)
-        return inFlight.Finish(Failed("writing the settings", result.status, note));
+        return inFlight.Finish(Failed("writing the settings failed: %s", result.status, note));
     if (result.image == WriteOutcome::Failed)
-        return inFlight.Finish(Failed("writing the image", result.status, note));
+        return inFlight.Finish(Failed("writing the image failed: %s", result.status, note));
     if (restoring != nullptr) {
         std::string error;
         if (!backups.RecordRestore({backup->name, restoring->path, true}, &error))
             Fail("the restore is done, but could not be recorded as done: %s", error);
     }
     if (plan.settings)
-        std::printf("settings written\n");
+        std::fputs(Tr("settings written\n"), stdout);
     if (plan.image)
-        std::printf("image written and verified\n");
+        std::fputs(Tr("image written and verified\n"), stdout);
     if (!written)
-        std::printf("nothing to write: the converter holds this configuration already\n");
-    std::printf("backup of the configuration before: %s\n", backup->path.c_str());
+        std::fputs(Tr("nothing to write: the converter holds this configuration already\n"), stdout);
+    std::printf(TrFormat("backup of the configuration before: %s\n"), backup->path.c_str());
     std::fflush(stdout);
     return inFlight.Finish(kExitOk);
 }

@@ -10,13 +10,24 @@
 #include <unistd.h>
 #endif
 
+#include "tools/ctl/Ctl.h"
+
 namespace ctl {
 
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
+// What the handler writes, put there in the user's language before the write starts.
+char g_note[1024];
+std::size_t g_noteLength = 0;
 char g_advice[4096];
 std::size_t g_adviceLength = 0;
+
+void Keep(const std::string& line, char* buffer, std::size_t size, std::size_t& length)
+{
+    length = std::min(line.size(), size);
+    std::memcpy(buffer, line.data(), length);
+}
 
 void WriteStderr(const char* text, std::size_t length)
 {
@@ -37,10 +48,7 @@ extern "C" void OnSignal(int signal)
 {
     if (g_signal == 0) {
         g_signal = signal;
-        static const char kNote[] =
-            "nubrelctl: finishing the write first (a second interrupt stops at once, leaving the converter "
-            "half written)\n";
-        WriteStderr(kNote, sizeof kNote - 1);
+        WriteStderr(g_note, g_noteLength);
         return;
     }
     WriteStderr(g_advice, g_adviceLength);
@@ -58,9 +66,13 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 WriteInFlight::WriteInFlight(const std::string& advice)
 {
     static_assert(std::size(kSignals) == kSignalCount);
-    const std::string line = "nubrelctl: stopped in the middle of the write" + advice + "\n";
-    g_adviceLength = std::min(line.size(), sizeof g_advice);
-    std::memcpy(g_advice, line.data(), g_adviceLength);
+    Keep("nubrelctl: " +
+             std::string(Tr("finishing the write first (a second interrupt stops at once, leaving the converter half "
+                            "written)")) +
+             "\n",
+         g_note, sizeof g_note, g_noteLength);
+    Keep("nubrelctl: " + Format("stopped in the middle of the write%s", advice) + "\n", g_advice, sizeof g_advice,
+         g_adviceLength);
     g_signal = 0;
 #ifdef _WIN32
     for (int signal : kSignals)
@@ -97,7 +109,7 @@ int WriteInFlight::Finish(int status) const
     const int signal = Signal();
     if (signal == 0)
         return status;
-    std::fprintf(stderr, "nubrelctl: stopped by signal %d once the write was over\n", signal);
+    FailText(Format("stopped by signal %s once the write was over", std::to_string(signal)));
     return 128 + signal;
 }
 

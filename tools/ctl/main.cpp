@@ -45,6 +45,8 @@
 // The converter is looked up as the program does: on Linux under $NUBREL_SYSFS and
 // $NUBREL_DEVDIR, on Windows among the HID interfaces (or at the pipe that
 // $NUBREL_WIN_DEVICE_PIPE names, the emulated converter's stand-in).
+// Each command holds the converter's device lock for as long as it talks to it.
+// Messages are Japanese under a Japanese locale and English otherwise (Messages.h).
 //
 // The command table is here; the commands themselves live by group in the files beside
 // (Commands.h), on the shared base of Ctl.h.
@@ -77,35 +79,35 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", "", "the converter's version text and function settings", 0, 0, false, Info},
-    {"save", "FILE", "the converter's configuration into FILE (.nubrel)", 1, 1, false, Save},
-    {"load", "[--fill-factory] FILE", "FILE onto the converter: only what differs, verified", 1, 1, true, Load},
-    {"diff", "[--fill-factory] FILE [FILE2]", "the changes from the converter (or FILE) to FILE (or FILE2)", 1, 2,
+    {"info", "", N_("the converter's version text and function settings"), 0, 0, false, Info},
+    {"save", "FILE", N_("the converter's configuration into FILE (.nubrel)"), 1, 1, false, Save},
+    {"load", "[--fill-factory] FILE", N_("FILE onto the converter: only what differs, verified"), 1, 1, true, Load},
+    {"diff", "[--fill-factory] FILE [FILE2]", N_("the changes from the converter (or FILE) to FILE (or FILE2)"), 1, 2,
      true, DiffCommand},
-    {"reset", "", "the factory configuration onto the converter (its kept byte stays)", 0, 0, false, Reset},
-    {"show", "[--fill-factory] FILE", "FILE checked and printed as nubrelctl reads it", 1, 1, true, Show},
-    {"backups", "", "the automatic backups, newest first", 0, 0, false, ListBackups},
-    {"restore", "[BACKUP]", "a backup onto the converter (default: the one before the last write)", 0, 1, false,
+    {"reset", "", N_("the factory configuration onto the converter (its kept byte stays)"), 0, 0, false, Reset},
+    {"show", "[--fill-factory] FILE", N_("FILE checked and printed as nubrelctl reads it"), 1, 1, true, Show},
+    {"backups", "", N_("the automatic backups, newest first"), 0, 0, false, ListBackups},
+    {"restore", "[BACKUP]", N_("a backup onto the converter (default: the one before the last write)"), 0, 1, false,
      Restore},
-    {"read-image", "FILE", "the converter's 512-byte configuration image into FILE", 1, 1, false, ReadImage},
-    {"write-image", "FILE", "FILE (exactly 512 bytes) into the converter, verified", 1, 1, false, WriteImage},
-    {"default-image", "FILE", "the 512-byte default configuration image into FILE", 1, 1, false, DefaultImage},
-    {"chart", "[--fill-factory] OUT [CONFIG]", "a chart of the kana layout (OUT .svg, .pdf or .png) from the converter or CONFIG",
+    {"read-image", "FILE", N_("the converter's 512-byte configuration image into FILE"), 1, 1, false, ReadImage},
+    {"write-image", "FILE", N_("FILE (exactly 512 bytes) into the converter, verified"), 1, 1, false, WriteImage},
+    {"default-image", "FILE", N_("the 512-byte default configuration image into FILE"), 1, 1, false, DefaultImage},
+    {"chart", "[--fill-factory] OUT [CONFIG]", N_("a chart of the kana layout (OUT .svg, .pdf or .png) from the converter or CONFIG"),
      1, 2, true, Chart},
-    {"export-yab", "[--fill-factory] CONFIG OUT", "CONFIG's three kana maps as a yab layout file (UTF-16)", 2, 2, true,
+    {"export-yab", "[--fill-factory] CONFIG OUT", N_("CONFIG's three kana maps as a yab layout file (UTF-16)"), 2, 2, true,
      ExportYab},
-    {"import-yab", "[--fill-factory] IN CONFIG", "the kana maps of a yab layout file (UTF-16 or Shift-JIS) into CONFIG",
+    {"import-yab", "[--fill-factory] IN CONFIG", N_("the kana maps of a yab layout file (UTF-16 or Shift-JIS) into CONFIG"),
      2, 2, true, ImportYab},
 };
 
 void PrintHelp()
 {
-    std::printf("usage: nubrelctl COMMAND [ARG...]\n\ncommands:\n");
+    std::fputs(Tr("usage: nubrelctl COMMAND [ARG...]\n\ncommands:\n"), stdout);
     for (const Command& command : kCommands) {
         std::string left = std::string(command.name) + (command.synopsis.empty() ? "" : " ") + std::string(command.synopsis);
-        std::printf("  %-38s %s\n", left.c_str(), std::string(command.summary).c_str());
+        std::printf("  %-38s %s\n", left.c_str(), Tr(std::string(command.summary).c_str()));
     }
-    std::printf("\n"
+    std::fputs(Tr("\n"
                 "Before load, reset, restore and write-image write anything, the converter's configuration is\n"
                 "saved in ${XDG_STATE_HOME:-~/.local/state}/nubrel/backups (newest 50 kept); when that fails\n"
                 "nothing is written. --fill-factory gives what a file leaves out its factory value.\n"
@@ -117,12 +119,13 @@ void PrintHelp()
                 "usage or a bad input file, 73 an output file or the backup could not be written.\n"
                 "diff: 0 no changes, 1 changes, 2 trouble. chart: 69 in a build without Qt.\n"
                 "import-yab: 65 the file was imported except the cells reported on stderr (row and column),\n"
-                "64 the file cannot be read as a whole and nothing was changed.\n");
+                "64 the file cannot be read as a whole and nothing was changed.\n"),
+               stdout);
 }
 
 int Usage(const Command& command)
 {
-    std::fprintf(stderr, "usage: nubrelctl %s%s%s\n", std::string(command.name).c_str(), command.synopsis.empty() ? "" : " ",
+    std::fprintf(stderr, TrFormat("usage: nubrelctl %s%s%s\n"), std::string(command.name).c_str(), command.synopsis.empty() ? "" : " ",
                  std::string(command.synopsis).c_str());
     return command.run == DiffCommand ? kDiffTrouble : kExitUsage;
 }
@@ -152,6 +155,7 @@ int Run(const Command& command, int argc, char** argv)
 int main(int argc, char** argv)
 {
     UseUtf8Console();
+    SetUpMessages();
 #ifdef SIGXFSZ
     // Past a file size limit a write must fail (and the file helper keep the old file)
     // rather than end the program.
@@ -162,7 +166,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: nubrelctl COMMAND [ARG...] (nubrelctl --help lists the commands)\n");
+        std::fputs(Tr("usage: nubrelctl COMMAND [ARG...] (nubrelctl --help lists the commands)\n"), stderr);
         return kExitUsage;
     }
     const std::string_view name = argv[1];
