@@ -1,4 +1,4 @@
-// The chart drawn by the pages' painter. Qt needs an application object for its fonts;
+// The chart drawn by the chart library (chart/LayoutChart.h). Qt needs an application object for its fonts;
 // nubrelctl opens no window, so it takes the offscreen platform unless told otherwise.
 #include "tools/ctl/Chart.h"
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "pages/LayoutChart.h"
+#include "chart/LayoutChart.h"
 #include "tools/ctl/Messages.h"
 
 bool ChartAvailable()
