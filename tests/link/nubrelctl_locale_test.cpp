@@ -2,8 +2,11 @@
 // in both, with the Japanese locale named whether or not the system has it generated.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/NubrelctlTestSupport.h"
@@ -158,6 +161,56 @@ TEST_F(NubrelctlLocaleTest, TheCatalogueFolderCanBeNamed)
     const testsupport::EnvVar folder("NUBREL_LOCALEDIR", m_temp.Path() + "/no-catalogue");
     const RunResult run = Run({kJapanese, {}, {}, {}}, {"--help"});
     EXPECT_EQ(FirstLine(run.out), "usage: nubrelctl COMMAND [ARG...]\n");
+}
+
+// A message catalogue file (GNU .mo, little-endian, no hash table) holding the pairs, which
+// must be sorted by their English text.
+std::string MoFile(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string bytes;
+    auto put = [&bytes](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto count = static_cast<std::uint32_t>(pairs.size());
+    const std::uint32_t originals = 28;
+    const std::uint32_t translations = originals + 8 * count;
+    std::uint32_t text = translations + 8 * count;
+    put(0x950412de);
+    put(0);
+    put(count);
+    put(originals);
+    put(translations);
+    put(0);
+    put(0);
+    std::string texts;
+    for (const bool translated : {false, true}) {
+        for (const auto& [english, japanese] : pairs) {
+            const std::string& one = translated ? japanese : english;
+            put(static_cast<std::uint32_t>(one.size()));
+            put(text);
+            texts += one + '\0';
+            text += static_cast<std::uint32_t>(one.size()) + 1;
+        }
+    }
+    return bytes + texts;
+}
+
+// A catalogue from elsewhere (NUBREL_LOCALEDIR) cannot hand nubrelctl a printf format with
+// other conversions than the English one: such a translation is passed over for the English.
+TEST_F(NubrelctlLocaleTest, ATranslatedFormatWithOtherConversionsIsNotUsed)
+{
+    std::filesystem::create_directories(m_temp.Path() + "/locale/ja/LC_MESSAGES");
+    WriteFile("locale/ja/LC_MESSAGES/nubrelctl.mo",
+              MoFile({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                      {"unknown command \"%s\" (nubrelctl --help lists the commands)", "%s %s %s %n"},
+                      {"usage: nubrelctl %s%s%s\n", "用法: nubrelctl %s%s%s\n"}}));
+    const testsupport::EnvVar folder("NUBREL_LOCALEDIR", m_temp.Path() + "/locale");
+    const RunResult usage = Run({kJapanese, {}, {}, {}}, {"save"});
+    EXPECT_EQ(usage.err, "用法: nubrelctl save FILE\n");  // the catalogue is read
+    const RunResult unknown = Run({kJapanese, {}, {}, {}}, {"frobnicate"});
+    EXPECT_EQ(unknown.status, 64);
+    EXPECT_EQ(unknown.err, "nubrelctl: unknown command \"frobnicate\" (nubrelctl --help lists the commands)\n");
 }
 
 #endif

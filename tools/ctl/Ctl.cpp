@@ -25,7 +25,8 @@ int ReplyTimeoutMs()
 }
 
 // What link/ says of its statuses, for the catalogue: link/ words them in English, and
-// nubrelctl looks that wording up (the system's error text after a colon stays as it is).
+// nubrelctl looks that wording up (the system's error text after a colon comes from the C
+// library's own catalogue, in the same language).
 [[maybe_unused]] constexpr const char* kStatusTexts[] = {
     N_("done"),
     N_("no converter found (vendor 0aed, product 0011)"),
