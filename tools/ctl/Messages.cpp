@@ -71,7 +71,12 @@ std::optional<std::vector<Conversion>> ConversionsOf(std::string_view format)
         while (digits < format.size() && format[digits] >= '0' && format[digits] <= '9')
             ++digits;
         if (digits > at && digits < format.size() && format[digits] == '$') {
-            conversion.number = std::atoi(std::string(format.substr(at, digits - at)).c_str());
+            if (digits - at > 2)
+                return std::nullopt;  // no format here has a hundred arguments
+            for (std::size_t i = at; i < digits; ++i)
+                conversion.number = conversion.number * 10 + (format[i] - '0');
+            if (conversion.number == 0)
+                return std::nullopt;
             at = digits + 1;
         }
         while (at < format.size() && std::strchr("-+ #0'", format[at]) != nullptr)
