@@ -16,7 +16,7 @@
 #include "link/TextCodec.h"
 #include "model/SafeFile.h"
 #include "model/YabFile.h"
-#include "pages/LayoutChart.h"
+#include "chart/LayoutChart.h"
 #include "pages/ModalSeam.h"
 
 const QString CLayoutCommands::kExportChartText = QStringLiteral("配列表を書き出す(&C)...");

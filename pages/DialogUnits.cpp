@@ -1,37 +1,7 @@
 #include "pages/DialogUnits.h"
 
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QWidget>
-
-QString ResolveDialogFamily()
-{
-    // "MS UI Gothic" sets kana and Latin letters proportionally; IPAPGothic, VL PGothic and
-    // Noto Sans CJK JP do the same, so captions take the width in dialog units that the
-    // templates allow them. The font system is asked to resolve the list as a whole: it
-    // knows each family by its Latin and by its localized names ("IPA Pゴシック" under a
-    // Japanese locale), and answers without the program listing every installed family.
-    QFont wanted;
-    wanted.setFamilies(DialogFamilyCandidates());
-    wanted.setPointSize(9);
-    return QFontInfo(wanted).family();
-}
-
-QStringList DialogFamilyCandidates()
-{
-    return {QStringLiteral("MS UI Gothic"),     QStringLiteral("IPAPGothic"),
-            QStringLiteral("VL PGothic"),       QStringLiteral("Noto Sans CJK JP"),
-            QStringLiteral("IPAGothic"),        QStringLiteral("VL Gothic")};
-}
-
-QFont DialogFont()
-{
-    static const QString family = ResolveDialogFamily();
-    QFont font;
-    font.setFamily(family);
-    font.setPointSize(9);
-    return font;
-}
 
 namespace {
 int MulDiv(int value, int numerator, int denominator)

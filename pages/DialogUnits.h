@@ -5,17 +5,10 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
-#include <QStringList>
+
+#include "chart/DialogFont.h"  // DialogFont(), which sets the units
 
 class QWidget;
-
-// The families the dialog font is taken from, in order of preference: "MS UI Gothic",
-// then proportional Japanese Gothics, then the fixed-pitch ones.
-QStringList DialogFamilyCandidates();
-// The family the font system resolves from that list (the default family if it has none).
-QString ResolveDialogFamily();
-// The dialog font: the resolved family at 9 pt, resolved once per process.
-QFont DialogFont();
 
 class DialogUnits {
 public:

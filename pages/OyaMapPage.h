@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "chart/KanaKeys.h"
 #include "model/ConfigImage.h"
 #include "pages/KeyNavigation.h"
 #include "pages/PageDialog.h"
@@ -20,27 +21,16 @@ class QPushButton;
 class COyaMapPage : public CPageDialog {
     Q_OBJECT
 public:
-    static constexpr int kKeyCount = 45;
+    static constexpr int kKeyCount = static_cast<int>(kKanaKeyCount);
     // Face colours of the keys typed by the left and by the right hand.
     static const QColor kLeftHand;
     static const QColor kRightHand;
     // Frame colour of the keys that offer a second kana on this page.
     static const QColor kRedFrame;
 
-    // A kana key of the template: identifier, template caption, position in dialog units
-    // (all keys are 17 x 22), the slot (usage code) it edits, its hand, and per page its
-    // choice list (one or two glyphs) and whether it has the red frame.
-    struct KanaKeyDef {
-        int id;
-        const char16_t* caption;
-        int x, y;
-        std::uint8_t slot;
-        bool rightHand;
-        std::array<std::array<const char16_t*, 2>, kThumbMapCount> choices;  // nullptr after the last
-        std::array<bool, kThumbMapCount> redFrame;
-    };
-    // The 45 keys in template order (the tab order).
-    static const std::array<KanaKeyDef, kKeyCount>& KeyDefs();
+    // The kana keys of the template (chart/KanaKeys.h), in template order (the tab order).
+    using KanaKeyDef = ::KanaKeyDef;
+    static const std::array<KanaKeyDef, kKanaKeyCount>& KeyDefs() { return KanaKeyDefs(); }
 
     COyaMapPage(int mapIndex, QWidget* parent = nullptr, Build build = Build::Now);
 

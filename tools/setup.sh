@@ -24,7 +24,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libgl-dev
   libtomlplusplus-dev
   xvfb xauth fonts-ipafont-gothic fonts-noto-cjk
-  qt6-translations-l10n
+  qt6-translations-l10n gettext
   appstream desktop-file-utils man-db lintian python3 locales
 )
 for g in "${groups[@]}"; do

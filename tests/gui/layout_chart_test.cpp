@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "model/ConverterConfig.h"
-#include "pages/LayoutChart.h"
+#include "chart/LayoutChart.h"
 #include "pages/OyaMapPage.h"
 
 namespace {

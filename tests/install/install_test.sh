@@ -59,7 +59,7 @@ install)
            share/man/ja/man1/nubrel.1.gz share/man/ja/man1/nubrelctl.1.gz \
            share/doc/nubrel/copyright share/doc/nubrel/changelog.gz lib/udev/rules.d/70-nubrel.rules \
            share/nubrel/layouts/factory.nubrel share/nubrel/layouts/factory-thumbs-swapped.nubrel \
-           share/nubrel/layouts/nicola.nubrel; do
+           share/nubrel/layouts/nicola.nubrel share/locale/ja/LC_MESSAGES/nubrelctl.mo; do
     [ -f "$tmp/usr/$f" ] || fail "not installed: $f"
   done
   for size in 16 22 24 32 48 64 128 256; do
@@ -82,7 +82,7 @@ package)
   dpkg-deb -c "$deb" >"$tmp/contents"
   for f in ./usr/lib/udev/rules.d/70-nubrel.rules ./usr/bin/nubrel ./usr/bin/nubrelctl \
            ./usr/share/man/man1/nubrel.1.gz ./usr/share/man/ja/man1/nubrel.1.gz ./usr/share/doc/nubrel/copyright \
-           ./usr/share/metainfo/io.github.nubrel.nubrel.metainfo.xml; do
+           ./usr/share/metainfo/io.github.nubrel.nubrel.metainfo.xml ./usr/share/locale/ja/LC_MESSAGES/nubrelctl.mo; do
     grep -q " $f\$" "$tmp/contents" || fail "the package lacks $f"
   done
   dpkg-deb -x "$deb" "$tmp/root"

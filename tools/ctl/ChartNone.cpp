@@ -1,5 +1,7 @@
 // A build without Qt: no chart.
-#include "tools/Chart.h"
+#include "tools/ctl/Chart.h"
+
+#include "tools/ctl/Messages.h"
 
 bool ChartAvailable()
 {
@@ -8,6 +10,6 @@ bool ChartAvailable()
 
 bool RenderChart(const ConverterConfig&, const std::string&, ChartFormat, std::string&, std::string& error)
 {
-    error = "this nubrelctl was built without Qt and draws no charts";
+    error = ctl::Tr("this nubrelctl was built without Qt and draws no charts");
     return false;
 }

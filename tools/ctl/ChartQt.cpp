@@ -1,12 +1,15 @@
-// The chart drawn by the pages' painter. Qt needs an application object for its fonts;
+// The chart drawn by the chart library (chart/LayoutChart.h). Qt needs an application object for its fonts;
 // nubrelctl opens no window, so it takes the offscreen platform unless told otherwise.
-#include "tools/Chart.h"
+#include "tools/ctl/Chart.h"
 
 #include <QDate>
 #include <QGuiApplication>
+#include <clocale>
 #include <memory>
+#include <string>
 
-#include "pages/LayoutChart.h"
+#include "chart/LayoutChart.h"
+#include "tools/ctl/Messages.h"
 
 bool ChartAvailable()
 {
@@ -24,7 +27,11 @@ bool RenderChart(const ConverterConfig& config, const std::string& source, Chart
         static int argc = 1;
         static char name[] = "nubrelctl";
         static char* argv[] = {name, nullptr};
+        // Qt sets every locale category from the environment; the messages keep the one
+        // nubrelctl chose (C.UTF-8 stands in for a Japanese locale the system lacks).
+        const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
         app = std::make_unique<QGuiApplication>(argc, argv);
+        std::setlocale(LC_MESSAGES, messages.c_str());
     }
     const CLayoutChart chart(config, QString::fromStdString(source), QDate::currentDate());
     QByteArray bytes;
@@ -34,7 +41,7 @@ bool RenderChart(const ConverterConfig& config, const std::string& source, Chart
     case ChartFormat::Png: bytes = chart.Png(); break;
     }
     if (bytes.isEmpty()) {
-        error = "the chart could not be drawn";
+        error = ctl::Tr("the chart could not be drawn");
         return false;
     }
     out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));

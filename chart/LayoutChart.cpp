@@ -1,4 +1,4 @@
-#include "pages/LayoutChart.h"
+#include "chart/LayoutChart.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -11,11 +11,11 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 
+#include "chart/DialogFont.h"
+#include "chart/KanaKeys.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "model/YabFile.h"
-#include "pages/DialogUnits.h"
-#include "pages/OyaMapPage.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ QString UsageName(std::uint8_t usage)
 // apart, and a key's column is its place among the keys of its row.
 std::pair<std::size_t, std::size_t> GridPlace(std::size_t key)
 {
-    const auto& defs = COyaMapPage::KeyDefs();
+    const auto& defs = KanaKeyDefs();
     const int y = defs[key].y;
     std::size_t column = 0;
     for (std::size_t i = 0; i < key; ++i)
@@ -135,7 +135,7 @@ CLayoutChart::CLayoutChart(const ConverterConfig& config, QString source, QDate 
 
 CLayoutChart::KeyFaces CLayoutChart::Faces(std::size_t key) const
 {
-    const COyaMapPage::KanaKeyDef& def = COyaMapPage::KeyDefs()[key];
+    const KanaKeyDef& def = KanaKeyDefs()[key];
     KeyFaces faces{def.slot, QString::fromUtf16(def.caption), {}, {}};
     for (std::size_t map = 0; map < kThumbMapCount; ++map)
         faces.faces[map] = FaceOf(m_config.image, map, def.slot);
@@ -229,17 +229,17 @@ void CLayoutChart::Paint(QPainter& painter) const
     painter.drawLine(QPointF(titleLine.left(), titleLine.bottom() + 30), QPointF(titleLine.right(), titleLine.bottom() + 30));
 
     bool anyRemap = false;
-    const auto& defs = COyaMapPage::KeyDefs();
+    const auto& defs = KanaKeyDefs();
     for (std::size_t key = 0; key < kKeyCount; ++key) {
         const KeyFaces faces = Faces(key);
         const QRectF rect = KeyRect(key);
-        DrawKeyShape(painter, rect, defs[key].rightHand ? COyaMapPage::kRightHand : COyaMapPage::kLeftHand);
+        DrawKeyShape(painter, rect, defs[key].rightHand ? kKanaRightHand : kKanaLeftHand);
         const double inset = 9;
         const double corner = 66;
-        DrawCorner(painter, QRectF(rect.left() + inset, rect.top() + inset, corner, corner), COyaMapPage::kLeftHand,
+        DrawCorner(painter, QRectF(rect.left() + inset, rect.top() + inset, corner, corner), kKanaLeftHand,
                    faces.faces[1]);
         DrawCorner(painter, QRectF(rect.right() - inset - corner, rect.top() + inset, corner, corner),
-                   COyaMapPage::kRightHand, faces.faces[2]);
+                   kKanaRightHand, faces.faces[2]);
         const QRectF middle(rect.left() + 6, rect.top() + corner + 4, rect.width() - 12, rect.height() - corner - 36);
         DrawFitted(painter, middle, faces.faces[0], 78, Qt::AlignCenter, kInk);
         const QRectF bottom(rect.left() + 12, rect.bottom() - 38, rect.width() - 24, 32);
@@ -247,14 +247,14 @@ void CLayoutChart::Paint(QPainter& painter) const
         if (!faces.remap.isEmpty()) {
             anyRemap = true;
             DrawFitted(painter, bottom.adjusted(28, 0, 0, 0), faces.remap, 28, Qt::AlignRight | Qt::AlignBottom,
-                       COyaMapPage::kRedFrame, true);
+                       kKanaRedFrame, true);
         }
     }
 
     // The keys around the kana block, plainly, and the thumb keys in their hand's colour
     // with what they send.
     for (const OtherKey& other : OtherKeys()) {
-        const QColor fill = other.hand < 0 ? kPlainFace : other.hand == 0 ? COyaMapPage::kLeftHand : COyaMapPage::kRightHand;
+        const QColor fill = other.hand < 0 ? kPlainFace : other.hand == 0 ? kKanaLeftHand : kKanaRightHand;
         DrawKeyShape(painter, other.rect, fill);
         if (other.sends.isEmpty()) {
             DrawFitted(painter, other.rect.adjusted(8, 0, -8, 0), other.legend, 30, Qt::AlignCenter, kCaptionInk);
@@ -277,13 +277,13 @@ void CLayoutChart::Paint(QPainter& painter) const
         DrawFitted(painter, label, text, 38, Qt::AlignLeft | Qt::AlignVCenter, kInk);
         x += 84 + QFontMetricsF(ChartFont(38)).horizontalAdvance(text) + 80;
     };
-    entry(&COyaMapPage::kLeftHand, QString(), QStringLiteral("左手のキー"), kInk);
-    entry(&COyaMapPage::kRightHand, QString(), QStringLiteral("右手のキー"), kInk);
+    entry(&kKanaLeftHand, QString(), QStringLiteral("左手のキー"), kInk);
+    entry(&kKanaRightHand, QString(), QStringLiteral("右手のキー"), kInk);
     entry(nullptr, QStringLiteral("左"), QStringLiteral("左上: 親指シフト左"), kInk);
     entry(nullptr, QStringLiteral("中"), QStringLiteral("中央: 親指シフト無し"), kInk);
     entry(nullptr, QStringLiteral("右"), QStringLiteral("右上: 親指シフト右"), kInk);
     if (anyRemap)
-        entry(nullptr, QStringLiteral("→"), QStringLiteral("割り当て変更: 送るキーと打つ文字"), COyaMapPage::kRedFrame);
+        entry(nullptr, QStringLiteral("→"), QStringLiteral("割り当て変更: 送るキーと打つ文字"), kKanaRedFrame);
     painter.restore();
 }
 

@@ -1,4 +1,4 @@
-#include "tools/Utf8Console.h"
+#include "tools/ctl/Utf8Console.h"
 
 #include <windows.h>
 

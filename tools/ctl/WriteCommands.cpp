@@ -1,0 +1,78 @@
+// Commands that write the converter, each after a backup of what it held: load, reset,
+// write-image.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "model/ConfigImage.h"
+#include "model/SafeFile.h"
+#include "tools/ctl/Commands.h"
+#include "tools/ctl/WriteConfiguration.h"
+#include "tools/ctl/WriteInFlight.h"
+
+namespace ctl {
+
+namespace {
+
+// Reads a configuration image file, which must hold exactly 512 bytes.
+bool ReadImageFile(const char* path, ConfigImage& image)
+{
+    std::string bytes;
+    std::string why;
+    if (!ReadFileLimited(path, kImageSize, bytes, &why)) {
+        if (why.rfind("too large", 0) == 0)
+            Fail("%s is not a configuration image: it is longer than 512 bytes", path);
+        else
+            FailText(std::string(path) + ": " + why);
+        return false;
+    }
+    if (bytes.size() != kImageSize) {
+        Fail("%s is not a configuration image: it has %s bytes, not exactly 512", path, std::to_string(bytes.size()));
+        return false;
+    }
+    std::copy_n(bytes.begin(), kImageSize, image.bytes.begin());
+    return true;
+}
+
+}  // namespace
+
+int Load(Invocation& run)
+{
+    const std::optional<ConfigDocument> document = ReadDocument(run.files()[0], run.fillFactory());
+    if (!document)
+        return kExitUsage;
+    if (const int status = run.ReadConverter(); status != kExitOk)
+        return status;
+    return WriteConfiguration(run.Session(), run.Snapshot(), document->config, "load");
+}
+
+int Reset(Invocation& run)
+{
+    if (const int status = run.ReadConverter(); status != kExitOk)
+        return status;
+    return WriteConfiguration(run.Session(), run.Snapshot(), ConverterConfig::Factory(), "reset");
+}
+
+int WriteImage(Invocation& run)
+{
+    ConfigImage image;
+    if (!ReadImageFile(run.files()[0].c_str(), image))
+        return kExitUsage;
+    if (const int status = run.ReadConverter(); status != kExitOk)
+        return status;
+    const std::optional<BackupEntry> backup = BackUp(run.Snapshot(), "write-image");
+    if (!backup)
+        return kExitCannotCreate;
+    std::fflush(stdout);
+    const std::string note = RestoreNote(*backup);
+    const WriteInFlight inFlight(note);
+    if (const LinkStatus status = run.Session().WriteImage(image); !status)
+        return inFlight.Finish(Failed("writing the image failed: %s", status, note));
+    std::fputs(Tr("image written and verified\n"), stdout);
+    std::printf(TrFormat("backup of the configuration before: %s\n"), backup->path.c_str());
+    std::fflush(stdout);
+    return inFlight.Finish(kExitOk);
+}
+
+}  // namespace ctl
