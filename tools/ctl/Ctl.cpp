@@ -119,7 +119,7 @@ std::optional<ConfigDocument> ReadDocument(const std::string& path, bool fillFac
 {
     ConfigFileResult read = ReadConfigFile(path, {.fillFactory = fillFactory, .anyRecordValue = backup});
     if (!read.ok()) {
-        FailText(read.error.Describe(path));
+        FailText(read.error.Describe(path, UserLanguage()));
         return std::nullopt;
     }
     return std::move(read.document);

@@ -24,13 +24,13 @@ namespace {
 // Reads a whole input file of at most maxBytes; false after one line on stderr.
 bool ReadInputFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
 {
-    std::string why;
-    if (ReadFileLimited(path, maxBytes, bytes, &why))
+    FileReadError why;
+    if (ReadFileLimited(path, maxBytes, bytes, why))
         return true;
-    if (why.rfind("too large", 0) == 0)
+    if (why.kind == FileReadError::Kind::TooLarge)
         Fail("%s is too large for a layout file (more than %s bytes)", path, std::to_string(maxBytes));
     else
-        FailText(path + ": " + why);
+        FailText(path + ": " + why.Describe(UserLanguage()));
     return false;
 }
 
@@ -102,7 +102,7 @@ int ExportYab(Invocation& run)
     // The name line names the configuration by its file.
     const YabExport out = FormatYab(document->config.image, std::filesystem::path(files[0]).filename().string());
     for (const YabProblem& note : out.notes)
-        FailText(note.Describe(files[1]));
+        FailText(note.Describe(files[1], UserLanguage()));
     if (!WriteOutput(files[1], out.bytes))
         return kExitCannotCreate;
     std::printf(TrFormat("kana maps written to %s\n"), files[1].c_str());
@@ -122,9 +122,9 @@ int ImportYab(Invocation& run)
         return kExitUsage;
     const YabImport import = ReadYab(bytes, DecodeCp932);
     for (const YabProblem& problem : import.problems)
-        FailText(problem.Describe(in));
+        FailText(problem.Describe(in, UserLanguage()));
     for (const YabProblem& note : import.notes)
-        FailText(note.Describe(in));
+        FailText(note.Describe(in, UserLanguage()));
     if (!import.readable) {
         Fail("%s: nothing imported, %s is unchanged", in, target);
         return kExitUsage;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "model/ErrorText.h"
+
 // Mark a text for the catalogue where it is defined; it is translated where it is used
 // (NC_ with the context that tells apart the same English words).
 #define N_(text) text
@@ -24,6 +26,8 @@ void SetUpMessages();
 
 // Whether texts are translated.
 bool Translating();
+// The language the file formats' errors are worded in: the one the messages speak.
+inline Language UserLanguage() { return Translating() ? Language::Japanese : Language::English; }
 
 // The text in the user's language.
 const char* Tr(const char* msgid);

@@ -19,12 +19,12 @@ namespace {
 bool ReadImageFile(const char* path, ConfigImage& image)
 {
     std::string bytes;
-    std::string why;
-    if (!ReadFileLimited(path, kImageSize, bytes, &why)) {
-        if (why.rfind("too large", 0) == 0)
+    FileReadError why;
+    if (!ReadFileLimited(path, kImageSize, bytes, why)) {
+        if (why.kind == FileReadError::Kind::TooLarge)
             Fail("%s is not a configuration image: it is longer than 512 bytes", path);
         else
-            FailText(std::string(path) + ": " + why);
+            FailText(std::string(path) + ": " + why.Describe(UserLanguage()));
         return false;
     }
     if (bytes.size() != kImageSize) {
