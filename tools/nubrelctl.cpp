@@ -69,6 +69,7 @@
 #include <unistd.h>
 #endif
 
+#include "NubrelVersion.h"
 #include "link/Backups.h"
 #include "link/ConverterSession.h"
 #include "link/TextCodec.h"
