@@ -1,11 +1,13 @@
-// One emulated converter served where the link looks for converters, with the environment
-// that points the link there, for the life of the object: on Linux a fake sysfs entry and a
-// pseudo-terminal under a folder (CEmulatorHost), on Windows a named pipe
-// (CEmulatorPipeHost). Tests written against EmulatorHost run on both.
+// The emulator hook: one emulated converter served where the link looks for converters,
+// with the environment that points the link there, for the life of the object. On Linux a
+// fake sysfs entry and a pseudo-terminal under a folder (CEmulatorHost), on Windows a named
+// pipe (CEmulatorPipeHost). Tests written against EmulatorHost run on both. The environment
+// is put back as it was before the converter goes.
 #pragma once
 
 #include <string>
 
+#include "emu/EmulatedConverter.h"
 #ifdef _WIN32
 #include "emu/EmulatorPipeHost.h"
 #else
@@ -13,7 +15,7 @@
 #endif
 #include "support/EnvVar.h"
 
-namespace linktest {
+namespace testsupport {
 
 #ifdef _WIN32
 
@@ -22,12 +24,15 @@ using EmulatorHost = CEmulatorPipeHost;
 class EmulatedLink {
 public:
     // folder: where the Linux host puts its tree; the pipe needs none.
-    explicit EmulatedLink(const std::string& /*folder*/) {}
+    explicit EmulatedLink(const std::string& /*folder*/, const CEmulatedConverter& initial = CEmulatedConverter())
+        : m_host(initial)
+    {
+    }
     EmulatorHost& Host() { return m_host; }
 
 private:
     EmulatorHost m_host;
-    testsupport::EnvVar m_pipe{EmulatorHost::kEnvironmentVariable, m_host.DevicePath()};
+    EnvVar m_pipe{EmulatorHost::kEnvironmentVariable, m_host.DevicePath()};
 };
 
 #else
@@ -36,15 +41,18 @@ using EmulatorHost = CEmulatorHost;
 
 class EmulatedLink {
 public:
-    explicit EmulatedLink(const std::string& folder) : m_host(folder) {}
+    explicit EmulatedLink(const std::string& folder, const CEmulatedConverter& initial = CEmulatedConverter())
+        : m_host(folder, initial)
+    {
+    }
     EmulatorHost& Host() { return m_host; }
 
 private:
     EmulatorHost m_host;
-    testsupport::EnvVar m_sysfs{"NUBREL_SYSFS", m_host.SysfsRoot()};
-    testsupport::EnvVar m_dev{"NUBREL_DEVDIR", m_host.DevRoot()};
+    EnvVar m_sysfs{"NUBREL_SYSFS", m_host.SysfsRoot()};
+    EnvVar m_dev{"NUBREL_DEVDIR", m_host.DevRoot()};
 };
 
 #endif
 
-}  // namespace linktest
+}  // namespace testsupport
