@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "NubrelVersion.h"
 #include "app/NubrelDlg.h"
 #include "pages/DialogUnits.h"
 
@@ -20,7 +21,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setPixmap(pixmap);
     icon->setGeometry(units.X(14), units.Y(14), 32, 32);
 
-    auto* name = new QLabel(QStringLiteral(" 親指シフト変換器 設定, Version 1.0"), this);
+    auto* name = new QLabel(QStringLiteral(" 親指シフト変換器 設定, Version " NUBREL_VERSION), this);
     PlaceControl(name, 0, units, 43, 14, 114, 8);
     auto* maker = new QLabel(QStringLiteral("Copyright (C) Harnwick"), this);
     PlaceControl(maker, 0, units, 42, 28, 114, 8);

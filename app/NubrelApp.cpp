@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "NubrelVersion.h"
 #include "app/NubrelDlg.h"
 #include "pages/DialogUnits.h"
 #include "pages/ModalSeam.h"
@@ -81,7 +82,7 @@ CNubrelApp::CNubrelApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Nubrel"));
     setOrganizationName(QStringLiteral("Harnwick"));
-    setApplicationVersion(QStringLiteral("1.0"));
+    setApplicationVersion(QStringLiteral(NUBREL_VERSION));
     setDesktopFileName(QStringLiteral("nubrel"));
     setWindowIcon(ProgramIcon());
     // Qt's translation is for its own dialogs and menus, none of which the first frame

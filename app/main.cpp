@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NubrelVersion.h"
 #include "app/NubrelApp.h"
 
 namespace {

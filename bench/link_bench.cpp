@@ -7,7 +7,8 @@
 
 #include "emu/EmulatorHost.h"
 #include "link/ConverterSession.h"
-#include "link/LinkTestSupport.h"
+#include "support/FakeHidraw.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ constexpr double kUsbFloorMsPerExchange = 2.0;  // 1 ms frame each way at full s
 
 // An emulated converter found and opened the way the program does it.
 struct Attached {
-    linktest::TempDir temp;
+    testsupport::TempDir temp;
     CEmulatorHost host{temp.Path() + "/emu"};
-    linktest::EnvOverride env{host.SysfsRoot(), host.DevRoot()};
+    testsupport::EnvOverride env{host.SysfsRoot(), host.DevRoot()};
     ConverterSession session;
 
     bool Open() { return static_cast<bool>(session.OpenFirst()); }
@@ -90,14 +91,14 @@ BENCHMARK(BM_ImageWriteVerified)->Unit(benchmark::kMillisecond)->UseRealTime();
 // N hidraw entries, the converter the last of them, so every uevent is read.
 void BM_FindDevice(benchmark::State& state)
 {
-    linktest::TempDir temp;
-    linktest::FakeSysfs tree(temp.Path());
+    testsupport::TempDir temp;
+    testsupport::FakeSysfs tree(temp.Path());
     const int entries = static_cast<int>(state.range(0));
     for (int i = 0; i < entries; ++i) {
         const bool converter = i == entries - 1;
-        tree.AddDevice("hidraw" + std::to_string(i), linktest::HidId(converter ? 0x0AED : 0x046D, converter ? 0x0011 : 0xC52B));
+        tree.AddDevice("hidraw" + std::to_string(i), testsupport::HidId(converter ? 0x0AED : 0x046D, converter ? 0x0011 : 0xC52B));
     }
-    linktest::EnvOverride env(tree.Sysfs(), tree.Dev());
+    testsupport::EnvOverride env(tree.Sysfs(), tree.Dev());
     CHidDevice device;
     std::string path;
     for (auto _ : state) {

@@ -19,7 +19,8 @@
 
 #include "app/NubrelDlg.h"
 #include "emu/EmulatorHost.h"
-#include "link/LinkTestSupport.h"
+#include "support/FakeHidraw.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // Plug-in to the first request the converter receives, in milliseconds, for each plug.
 std::vector<double> PlugToFirstRequest(int plugs)
 {
-    linktest::TempDir temp;
+    testsupport::TempDir temp;
     CEmulatorHost host(temp.Path() + "/emu");
-    linktest::EnvOverride env(host.SysfsRoot(), host.DevRoot());
+    testsupport::EnvOverride env(host.SysfsRoot(), host.DevRoot());
     host.Unplug();
     std::atomic<Clock::rep> firstRequest{0};
     host.SetRequestHook([&](const CEmulatedConverter::Report&, CEmulatedConverter&) {
@@ -106,10 +107,10 @@ double LongestGapIdle(double ms)
 // The longest gap between two turns of the GUI thread's event loop during a slow attach.
 double LongestGapDuringSlowAttach(int replyMs, double& attachMs)
 {
-    linktest::TempDir temp;
+    testsupport::TempDir temp;
     CEmulatorHost host(temp.Path() + "/emu");
     host.SetRequestHook([replyMs](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(replyMs); });
-    linktest::EnvOverride env(host.SysfsRoot(), host.DevRoot());
+    testsupport::EnvOverride env(host.SysfsRoot(), host.DevRoot());
     CNubrelDlg dlg;
     dlg.show();
     GapProbe probe([&] { return dlg.IsBusy(); });

@@ -13,17 +13,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "emu/EmulatedConverter.h"
 #include "model/ConfigFile.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kWaitMs = 10000;
 
 // nubrel-emu started with pipes on stdin, stdout and stderr.
 class EmulatorProcess {
@@ -77,7 +76,7 @@ public:
     std::string ReadLines(int lines)
     {
         std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::kWaitBound;
         while (std::count(text.begin(), text.end(), '\n') < lines && std::chrono::steady_clock::now() < deadline) {
             pollfd pfd{m_out, POLLIN, 0};
             if (::poll(&pfd, 1, 100) != 1)
@@ -91,17 +90,13 @@ public:
         return text;
     }
     // Waits (bounded) for the exit; gives the exit status or -1.
-    int Wait()
+    int Wait(std::chrono::milliseconds bound = testsupport::kWaitBound)
     {
-        for (int i = 0; i < kWaitMs / 10; ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
+        int status = 0;
+        m_exited = testsupport::WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, bound);
+        if (!m_exited)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string ErrorText()
     {
@@ -123,18 +118,8 @@ private:
 
 class EmuBinaryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/nubrel-emu-bin.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_temp = dir;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_temp, ec);
-    }
-    std::string m_temp;
+    testsupport::TempDir m_dir{"nubrel-emu-bin"};
+    const std::string m_temp = m_dir.Path();
 };
 
 TEST_F(EmuBinaryTest, PrintsTheFoldersTakesCommandsAndCleansUpOnQuit)

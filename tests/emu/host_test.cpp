@@ -11,44 +11,27 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "emu/EmulatorHost.h"
+#include "support/FileText.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Generous bound for waits that must end; a working emulator answers in milliseconds.
-constexpr int kWaitMs = 10000;
+using testsupport::ReadFileText;
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+// Bound for waits that must end; a working emulator answers in milliseconds.
+constexpr int kWaitMs = static_cast<int>(testsupport::kWaitBound.count());
 
 class EmuHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/nubrel-host-test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_temp = dir;
-        m_root = m_temp + "/converter";  // not there yet: the host creates it
-    }
-    void TearDown() override
-    {
-        CloseNode();
-        std::error_code ec;
-        fs::remove_all(m_temp, ec);
-    }
+    void TearDown() override { CloseNode(); }
     // Opens the node the way the program does: once for writing, once for reading.
     void OpenNode(const CEmulatorHost& host)
     {
@@ -81,8 +64,9 @@ protected:
         return reply;
     }
 
-    std::string m_temp;
-    std::string m_root;
+    testsupport::TempDir m_dir{"nubrel-host-test"};
+    const std::string m_temp = m_dir.Path();
+    const std::string m_root = m_temp + "/converter";  // not there yet: the host creates it
     int m_write = -1;
     int m_read = -1;
 };
@@ -94,8 +78,8 @@ TEST_F(EmuHostTest, CreatesTheDeviceTreeAndRemovesItAgain)
         EXPECT_EQ(host.SysfsRoot(), m_root + "/sys");
         EXPECT_EQ(host.DevRoot(), m_root + "/dev");
         const std::string device = host.SysfsRoot() + "/class/hidraw/hidraw0/device";
-        EXPECT_NE(ReadText(device + "/uevent").find("\nHID_ID=0003:00000AED:00000011\n"), std::string::npos);
-        const std::string descriptor = ReadText(device + "/report_descriptor");
+        EXPECT_NE(ReadFileText(device + "/uevent").find("\nHID_ID=0003:00000AED:00000011\n"), std::string::npos);
+        const std::string descriptor = ReadFileText(device + "/report_descriptor");
         EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin(), descriptor.end()), CEmulatorHost::ReportDescriptor());
         EXPECT_EQ(fs::read_symlink(host.DevicePath()).string().rfind("/dev/pts/", 0), 0u);
 

@@ -22,9 +22,9 @@
 #include "pages/CButton.h"
 #include "pages/DialogUnits.h"
 #include "pages/KeyMapPages.h"
-#include "pages/OyaMapPage.h"
-#include "gui/support/ModalRecorder.h"
 #include "pages/ModalSeam.h"
+#include "pages/OyaMapPage.h"
+#include "support/ModalRecorder.h"
 
 class AppTest : public QObject {
     Q_OBJECT
@@ -390,13 +390,20 @@ void AppTest::pollWarnsOnceFromItsTimer()
     CNubrelDlg dlg;
     dlg.show();
     int shown = 0;
+    int closed = 0;
     ModalSeam::SetHook([&](QDialog& d) {
         ++shown;
-        QTimer::singleShot(100, &d, [&d] { d.done(QMessageBox::Ok); });
+        QTimer::singleShot(100, &d, [&d, &closed] {
+            d.done(QMessageBox::Ok);
+            ++closed;
+        });
     });
     dlg.KeyMap2Page().m_bChanged = true;
     QTRY_COMPARE(shown, 1);
-    QTest::qWait(200);
+    QTRY_COMPARE(closed, 1);
+    // The ticks queued while the box was open run now; none of them shows another box.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(shown, 1);
     QVERIFY(!dlg.AnyChanged());
     ModalSeam::SetHook(nullptr);

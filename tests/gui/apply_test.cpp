@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/EmulatedConverter.h"
-#include "gui/support/ModalRecorder.h"
-#include "gui/support/RequestWords.h"
+#include "support/EmulatedConverter.h"
+#include "support/ModalRecorder.h"
+#include "support/RequestWords.h"
 
 namespace {
 

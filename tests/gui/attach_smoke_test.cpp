@@ -2,8 +2,8 @@
 #include <QtTest>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/EmulatedConverter.h"
-#include "gui/support/ModalRecorder.h"
+#include "support/EmulatedConverter.h"
+#include "support/ModalRecorder.h"
 
 class AttachSmokeTest : public QObject {
     Q_OBJECT

@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/EmulatedConverter.h"
-#include "gui/support/ModalRecorder.h"
-#include "gui/support/RequestWords.h"
 #include "link/Backups.h"
 #include "model/ConfigFile.h"
+#include "support/EmulatedConverter.h"
+#include "support/ModalRecorder.h"
+#include "support/RequestWords.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <atomic>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/EmulatedConverter.h"
-#include "gui/support/ModalRecorder.h"
-#include "gui/support/RequestWords.h"
 #include "model/KeyTable.h"
+#include "support/EmulatedConverter.h"
+#include "support/ModalRecorder.h"
+#include "support/RequestWords.h"
 
 namespace {
 

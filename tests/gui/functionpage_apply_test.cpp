@@ -4,8 +4,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "gui/support/AttachedDialog.h"
 #include "pages/UpDownCtrl.h"
+#include "support/AttachedDialog.h"
 
 using FunctionSettings::Record;
 

@@ -9,10 +9,10 @@
 
 #include "app/MainMenu.h"
 #include "app/NubrelDlg.h"
-#include "gui/support/ModalRecorder.h"
 #include "model/ConfigFile.h"
 #include "model/SafeFile.h"
 #include "pages/DialogUnits.h"
+#include "support/ModalRecorder.h"
 
 class KeyboardTest : public QObject {
     Q_OBJECT

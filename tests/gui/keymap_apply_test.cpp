@@ -2,9 +2,9 @@
 // arrive in the converter after Apply, exactly where they belong, and nothing else moves.
 #include <QtTest>
 
-#include "gui/support/AttachedDialog.h"
 #include "model/KeyTable.h"
 #include "pages/CButton.h"
+#include "support/AttachedDialog.h"
 
 using FunctionSettings::Record;
 
@@ -329,7 +329,8 @@ void KeyMapApplyTest::emptyChooserAnswerChangesNothing()
     QCOMPARE(seen.opened, 1);
     QCOMPARE(seen.preselected, QString());
     QVERIFY(!session.Dlg().AnyChanged());
-    QTest::qWait(50);  // a few poll ticks
+    for (int tick = 0; tick < 3; ++tick)  // a few poll ticks, run here rather than waited for
+        session.Dlg().Tick();
     QVERIFY(!session.Dlg().ApplyButton().isEnabled());
 
     session.Click(tab, other, otherPick);

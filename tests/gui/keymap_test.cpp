@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/ChooserAnswer.h"
 #include "model/KeyTable.h"
 #include "pages/KeyMapPages.h"
 #include "pages/KeyModifyDlg.h"
 #include "pages/ModalSeam.h"
+#include "support/ChooserAnswer.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
-#include "gui/support/AttachedDialog.h"
-#include "gui/support/ModalRecorder.h"
 #include "model/Presets.h"
 #include "model/YabFile.h"
+#include "support/AttachedDialog.h"
+#include "support/ModalRecorder.h"
 
 namespace {
 

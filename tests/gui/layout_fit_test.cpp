@@ -12,13 +12,13 @@
 #include "app/NubrelApp.h"
 #include "app/NubrelDlg.h"
 #include "app/ReviewDlg.h"
-#include "gui/support/LayoutFit.h"
 #include "model/ConverterConfig.h"
 #include "pages/CButton.h"
 #include "pages/DialogUnits.h"
 #include "pages/KeyMapPages.h"
 #include "pages/KeyModifyDlg.h"
 #include "pages/ModalSeam.h"
+#include "support/LayoutFit.h"
 
 class LayoutFitTest : public QObject {
     Q_OBJECT

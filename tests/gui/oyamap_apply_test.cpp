@@ -6,11 +6,11 @@
 #include <QtTest>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/EmulatedConverter.h"
-#include "gui/support/ModalRecorder.h"
 #include "model/KeyTable.h"
 #include "pages/CButton.h"
 #include "pages/KeyModifyDlg.h"
+#include "support/EmulatedConverter.h"
+#include "support/ModalRecorder.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "gui/support/ModalRecorder.h"
 #include "model/ConfigImage.h"
 #include "model/KeyTable.h"
 #include "pages/CButton.h"
@@ -19,6 +18,7 @@
 #include "pages/KeyModifyDlg.h"
 #include "pages/OyaMapPage.h"
 #include "pages/PageDialog.h"
+#include "support/ModalRecorder.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/EmulatedConverter.h"
-#include "gui/support/ModalRecorder.h"
-#include "gui/support/RequestWords.h"
-#include "link/LinkTestSupport.h"
 #include "model/KeyTable.h"
 #include "pages/ModalSeam.h"
+#include "support/EmulatedConverter.h"
+#include "support/FakeHidraw.h"
+#include "support/ModalRecorder.h"
+#include "support/RequestWords.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ private:
         file.write(bytes);
     }
     QTemporaryDir m_dir;
-    linktest::PtyPair m_pty;
+    testsupport::PtyPair m_pty;
 };
 
 // While alive, file access is checked as an ordinary user (root ignores file modes).

@@ -2,16 +2,17 @@
 // restore without an argument takes.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "link/Backups.h"
 #include "model/ConfigFile.h"
+#include "support/EnvVar.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -187,22 +188,22 @@ TEST(BackupsFolder, AFolderThatCannotBeMadeGivesNoBackupAndSaysWhy)
     EXPECT_NE(error.find("XDG_STATE_HOME"), std::string::npos) << error;
 }
 
-#ifndef _WIN32  // setenv, and /var/state is an absolute path only here
+#ifndef _WIN32  // /var/state and /home/u are absolute paths only here
 TEST(BackupsFolder, DefaultFolderFollowsXdgStateHome)
 {
-    const char* savedState = std::getenv("XDG_STATE_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::string keptState = savedState ? savedState : "";
-    const std::string keptHome = savedHome ? savedHome : "";
-    ::setenv("HOME", "/home/u", 1);
-    ::setenv("XDG_STATE_HOME", "/var/state", 1);
-    EXPECT_EQ(Backups::DefaultFolder(), "/var/state/nubrel/backups");
-    ::setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored
-    EXPECT_EQ(Backups::DefaultFolder(), "/home/u/.local/state/nubrel/backups");
-    ::unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(Backups::DefaultFolder(), "/home/u/.local/state/nubrel/backups");
-    savedState ? ::setenv("XDG_STATE_HOME", keptState.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
-    savedHome ? ::setenv("HOME", keptHome.c_str(), 1) : ::unsetenv("HOME");
+    const testsupport::EnvVar home("HOME", "/home/u");
+    const struct {
+        std::optional<std::string> stateHome;
+        const char* folder;
+    } cases[] = {
+        {"/var/state", "/var/state/nubrel/backups"},
+        {"relative", "/home/u/.local/state/nubrel/backups"},  // not absolute: ignored
+        {std::nullopt, "/home/u/.local/state/nubrel/backups"},
+    };
+    for (const auto& c : cases) {
+        const testsupport::EnvVar stateHome("XDG_STATE_HOME", c.stateHome);
+        EXPECT_EQ(Backups::DefaultFolder(), c.folder) << c.stateHome.value_or("(unset)");
+    }
 }
 #endif
 

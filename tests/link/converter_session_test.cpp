@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "link/ConverterSession.h"
-#include "link/EmulatedLink.h"
-#include "link/LinkTestSupport.h"
+#include "support/EmulatedLink.h"
+#include "support/FakeHidraw.h"
+#include "support/TempDir.h"
 
 namespace {
 
-using linktest::TempDir;
+using testsupport::TempDir;
 
 // Short: a silent converter costs little; the emulator's replies still come far within it.
 constexpr int kBoundMs = 300;
@@ -43,8 +44,8 @@ const SessionCase kCases[] = {
 class LinkSessionTest : public ::testing::TestWithParam<SessionCase> {
 protected:
     TempDir m_temp;
-    linktest::EmulatedLink m_link{m_temp.Path() + "/emu"};
-    linktest::EmulatorHost& m_host = m_link.Host();
+    testsupport::EmulatedLink m_link{m_temp.Path() + "/emu"};
+    testsupport::EmulatorHost& m_host = m_link.Host();
     ConverterSession m_session{kBoundMs};
 };
 
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, LinkSessionTest, ::testing::ValuesIn(kCases),
 TEST(LinkSession, WithoutAConverterOpenFirstSaysNotFound)
 {
     TempDir temp;
-    linktest::EmulatedLink link(temp.Path() + "/emu");
+    testsupport::EmulatedLink link(temp.Path() + "/emu");
     link.Host().Unplug();
     ConverterSession session;
     EXPECT_EQ(session.OpenFirst().error, LinkError::NotFound);

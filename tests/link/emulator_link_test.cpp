@@ -9,14 +9,15 @@
 #include <mutex>
 #include <thread>
 
-#include "link/EmulatedLink.h"
 #include "link/HidDevice.h"
-#include "link/LinkTestSupport.h"
 #include "link/Protocol.h"
+#include "support/EmulatedLink.h"
+#include "support/FakeHidraw.h"
+#include "support/TempDir.h"
 
 namespace {
 
-using linktest::TempDir;
+using testsupport::TempDir;
 
 // Generous bound for operations that must end; far above the reply time-out.
 constexpr auto kMustEndWithin = std::chrono::seconds(30);
@@ -50,8 +51,8 @@ protected:
     }
 
     TempDir m_temp;
-    linktest::EmulatedLink m_link{m_temp.Path() + "/emu"};
-    linktest::EmulatorHost& m_host = m_link.Host();
+    testsupport::EmulatedLink m_link{m_temp.Path() + "/emu"};
+    testsupport::EmulatorHost& m_host = m_link.Host();
     CHidDevice m_device;
     ExchangeBuffer m_buffer{};
     CConverterProtocol m_protocol{m_device, m_buffer};

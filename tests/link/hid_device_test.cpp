@@ -9,16 +9,18 @@
 #include <iterator>
 
 #include "link/HidDevice.h"
-#include "link/LinkTestSupport.h"
+#include "support/FakeHidraw.h"
+#include "support/FileText.h"
+#include "support/TempDir.h"
 
 namespace {
 
-using linktest::EnvOverride;
-using linktest::FakeSysfs;
-using linktest::HidId;
-using linktest::PtyPair;
-using linktest::TempDir;
-using linktest::VendorDescriptor;
+using testsupport::EnvOverride;
+using testsupport::FakeSysfs;
+using testsupport::HidId;
+using testsupport::PtyPair;
+using testsupport::TempDir;
+using testsupport::VendorDescriptor;
 
 constexpr int kVendor = 0x0AED;
 constexpr int kProduct = 0x0011;
@@ -283,7 +285,7 @@ TEST_P(LinkBadNodeTest, IsRefusedWithoutIo)
 
     switch (c.bad) {
     case Bad::NodeIsFifo: ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0); break;
-    case Bad::NodeIsFile: linktest::WriteText(node, ""); break;
+    case Bad::NodeIsFile: testsupport::WriteText(node, ""); break;
     case Bad::NodeIsDevZero: std::filesystem::create_symlink("/dev/zero", node); break;
     case Bad::NodeIsFolder: std::filesystem::create_directory(node); break;
     case Bad::NodeLinksToFifo:
@@ -291,7 +293,7 @@ TEST_P(LinkBadNodeTest, IsRefusedWithoutIo)
         std::filesystem::create_symlink(elsewhere, node);
         break;
     case Bad::NodeLinksToFile:
-        linktest::WriteText(elsewhere, "");
+        testsupport::WriteText(elsewhere, "");
         std::filesystem::create_symlink(elsewhere, node);
         break;
     case Bad::NodeLinksToFolder:

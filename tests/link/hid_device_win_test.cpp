@@ -9,8 +9,10 @@
 
 #include "emu/EmulatorPipeHost.h"
 #include "link/HidDevice.h"
-#include "link/LinkTestSupport.h"
 #include "support/EnvVar.h"
+#include "support/FakeHidraw.h"
+#include "support/FileText.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ TEST(LinkWinFindDevice, TheStandInIsFoundWhilePluggedAndOnlyForTheConvertersIds)
 TEST(LinkWinOpen, NothingThereOrAFileInsteadOfADeviceIsRefusedWithoutIo)
 {
     testsupport::EnvVar noStandIn(CEmulatorPipeHost::kEnvironmentVariable, std::nullopt);
-    linktest::TempDir temp;
+    testsupport::TempDir temp;
     CHidDevice device;
     EXPECT_FALSE(device.Open(temp.Path() + "\\missing"));
     EXPECT_EQ(device.LastStatus().error, LinkError::OpenFailed);
@@ -65,7 +67,7 @@ TEST(LinkWinOpen, NothingThereOrAFileInsteadOfADeviceIsRefusedWithoutIo)
     EXPECT_FALSE(device.IsOpen());
 
     const std::string file = temp.Path() + "\\file";
-    linktest::WriteText(file, "data");
+    testsupport::WriteText(file, "data");
     EXPECT_FALSE(device.Open(file));
     EXPECT_EQ(device.LastStatus().error, LinkError::NotADevice);
     EXPECT_FALSE(device.IsOpen());

@@ -12,13 +12,13 @@
 #include <filesystem>
 
 #include "link/Backups.h"
-#include "link/NubrelctlTestSupport.h"
 #include "model/ConfigFile.h"
+#include "support/NubrelctlTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using linktest::RunResult;
+using testsupport::RunResult;
 
 // A configuration with something awkward in every part: the kept byte, a companion bit
 // that does not follow its box, the shortest judgement time, 0xF0 and a right-hand modifier
@@ -37,7 +37,7 @@ ConverterConfig Awkward()
     return config;
 }
 
-class NubrelctlConfigTest : public linktest::NubrelctlTest {
+class NubrelctlConfigTest : public testsupport::NubrelctlTest {
 protected:
     void SetHost(const ConverterConfig& config)
     {
@@ -170,7 +170,7 @@ TEST_F(NubrelctlConfigTest, ResetThenRestoreTwiceStepsBackOneWriteAtATime)
     EXPECT_EQ(Host(), original);
     const RunResult third = Nubrelctl({"restore"});  // nothing older
     EXPECT_EQ(third.status, 64);
-    linktest::NubrelctlTest::ExpectOneErrorLine(third);
+    testsupport::NubrelctlTest::ExpectOneErrorLine(third);
     EXPECT_EQ(Host(), original);
 
     // A named backup, by its name in the folder.

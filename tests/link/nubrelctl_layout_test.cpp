@@ -3,15 +3,15 @@
 // elsewhere the command says it is not there).
 #include <gtest/gtest.h>
 
-#include "link/NubrelctlTestSupport.h"
 #include "model/ConfigFile.h"
 #include "model/Presets.h"
+#include "support/NubrelctlTest.h"
 
 namespace {
 
-using linktest::RunResult;
+using testsupport::RunResult;
 
-class NubrelctlLayoutTest : public linktest::NubrelctlTest {
+class NubrelctlLayoutTest : public testsupport::NubrelctlTest {
 protected:
     void WriteConfig(const std::string& name, const ConverterConfig& config)
     {

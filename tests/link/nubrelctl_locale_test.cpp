@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "link/NubrelctlTestSupport.h"
+#include "support/NubrelctlTest.h"
 #include "model/ConfigFile.h"
 #include "support/EnvVar.h"
 
 namespace {
 
-using linktest::RunResult;
+using testsupport::RunResult;
 
 #if NUBRELCTL_SPEAKS_JAPANESE
 
@@ -30,7 +30,7 @@ struct Locale {
     std::optional<std::string> language;
 };
 
-class NubrelctlLocaleTest : public linktest::NubrelctlTest {
+class NubrelctlLocaleTest : public testsupport::NubrelctlTest {
 protected:
     RunResult Run(const Locale& locale, const std::vector<std::string>& args)
     {

@@ -12,12 +12,14 @@
 #include <iterator>
 #include <sstream>
 
-#include "link/EmulatedLink.h"
 #include "link/HidDevice.h"
-#include "link/LinkTestSupport.h"
-#include "link/NubrelctlTestSupport.h"
+#include "NubrelVersion.h"
 #include "support/ChildProcess.h"
+#include "support/EmulatedLink.h"
 #include "support/EnvVar.h"
+#include "support/FakeHidraw.h"
+#include "support/FileText.h"
+#include "support/NubrelctlTest.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -25,8 +27,8 @@
 
 namespace {
 
-using linktest::EmulatorHost;
-using linktest::RunResult;
+using testsupport::EmulatorHost;
+using testsupport::RunResult;
 using testsupport::ReadFileText;
 
 ConfigImage ImageOf(const std::string& text)
@@ -36,7 +38,7 @@ ConfigImage ImageOf(const std::string& text)
     return image;
 }
 
-class LinkNubrelctlTest : public linktest::NubrelctlTest {
+class LinkNubrelctlTest : public testsupport::NubrelctlTest {
 protected:
     void WriteImageFile(const std::string& name, const std::string& bytes) { WriteFile(name, bytes); }
 };

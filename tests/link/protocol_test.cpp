@@ -6,14 +6,15 @@
 
 #include "link/ConverterSession.h"
 #include "link/HidDevice.h"
-#include "link/LinkTestSupport.h"
 #include "link/Protocol.h"
 #include "link/TextCodec.h"
+#include "support/FakeHidraw.h"
+#include "support/TempDir.h"
 
 namespace {
 
-using linktest::ScriptedPeer;
-using linktest::TempDir;
+using testsupport::ScriptedPeer;
+using testsupport::TempDir;
 using Payload = ScriptedPeer::Payload;
 using Record = FunctionSettings::Record;
 

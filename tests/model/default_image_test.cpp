@@ -97,10 +97,16 @@ TEST(DefaultImage, WritesEveryByte)
     EXPECT_EQ(std::count(built.bytes.begin(), built.bytes.end(), std::uint8_t{0xFF}), 0);
 }
 
-TEST(DefaultImage, NullImageIsIgnored)
+TEST(DefaultImage, NullImageIsIgnoredAndTheTableStillBuilds)
 {
-    CKeyTable().BuildDefaultImage(nullptr);  // must neither crash nor write anywhere
-    SUCCEED();
+    // No image: the call returns without touching memory (the sanitizer build would catch a
+    // write through the null pointer), and the same table then builds a whole image.
+    const CKeyTable table;
+    table.BuildDefaultImage(nullptr);
+    ConfigImage image;
+    image.bytes.fill(0x5A);
+    table.BuildDefaultImage(&image);
+    EXPECT_EQ(image.bytes, ExpectedImage().bytes);
 }
 
 TEST(DefaultImage, ConstantTablesMatchTheImageRegions)

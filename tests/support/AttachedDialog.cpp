@@ -1,4 +1,4 @@
-#include "gui/support/AttachedDialog.h"
+#include "support/AttachedDialog.h"
 
 #include <QPushButton>
 #include <QTest>

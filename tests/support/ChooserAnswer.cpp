@@ -1,4 +1,4 @@
-#include "gui/support/ChooserAnswer.h"
+#include "support/ChooserAnswer.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The scripted peer on Windows: a named pipe, standing in for the converter's device, served
 // with canned replies. The stand-in seam (NUBREL_WIN_DEVICE_PIPE) points the link at it for
-// the peer's life. Included by LinkTestSupport.h.
+// the peer's life. Included by FakeHidraw.h.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +17,7 @@
 #include "emu/PipeReportServer.h"
 #include "support/EnvVar.h"
 
-namespace linktest {
+namespace testsupport {
 
 // Each request (report ID and output payload) is recorded and handed to the script, whose
 // answer goes back as one input report; no answer means silence. The stand-in's reports
@@ -72,4 +72,4 @@ private:
     std::optional<CPipeReportServer> m_server;  // last: stops serving before the rest goes
 };
 
-}  // namespace linktest
+}  // namespace testsupport

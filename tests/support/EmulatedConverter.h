@@ -1,35 +1,33 @@
-// An emulated converter for GUI tests: a CEmulatorHost under a temporary folder, with
-// NUBREL_SYSFS and NUBREL_DEVDIR pointing at it while the object lives. The program finds
-// it through the same sysfs walk and device node it uses for a real converter. XDG_STATE_HOME
-// points into the folder too, so that the backups an Apply takes land there.
+// An emulated converter for GUI tests: the emulator hook (EmulatedLink) under a temporary
+// folder of its own, so that the program finds the converter through the same walk and
+// device node it uses for a real one. XDG_STATE_HOME points into the folder too, so that the
+// backups an Apply takes land there. The environment is put back when the object goes.
 #pragma once
 
-#include <QTemporaryDir>
-#include <memory>
-#include <optional>
+#include <QString>
 #include <string>
 
-#include "emu/EmulatorHost.h"
+#include "support/EmulatedLink.h"
+#include "support/EnvVar.h"
+#include "support/TempDir.h"
 
 class CNubrelDlg;
 
 class EmulatedConverter {
 public:
     explicit EmulatedConverter(const CEmulatedConverter& initial = CEmulatedConverter());
-    // Points the environment back at folders that do not exist: no converter.
-    ~EmulatedConverter();
     EmulatedConverter(const EmulatedConverter&) = delete;
     EmulatedConverter& operator=(const EmulatedConverter&) = delete;
 
-    CEmulatorHost& Host() { return *m_host; }
-    CEmulatorHost* operator->() { return m_host.get(); }
+    CEmulatorHost& Host() { return m_link.Host(); }
+    CEmulatorHost* operator->() { return &m_link.Host(); }
     // Where the backups go while the object lives.
-    QString BackupFolder() const { return m_dir.path() + QStringLiteral("/state/nubrel/backups"); }
+    QString BackupFolder() const { return QString::fromStdString(m_dir.Path() + "/state/nubrel/backups"); }
 
 private:
-    QTemporaryDir m_dir;
-    std::optional<std::string> m_oldStateHome;
-    std::unique_ptr<CEmulatorHost> m_host;
+    testsupport::TempDir m_dir{"nubrel-gui-test"};
+    testsupport::EnvVar m_stateHome{"XDG_STATE_HOME", m_dir.Path() + "/state"};
+    testsupport::EmulatedLink m_link;
 };
 
 // Runs poll ticks (through the event loop) until the dialog is attached; false after a

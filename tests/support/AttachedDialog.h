@@ -7,9 +7,9 @@
 #include <QStringList>
 
 #include "app/NubrelDlg.h"
-#include "gui/support/ChooserAnswer.h"
-#include "gui/support/EmulatedConverter.h"
-#include "gui/support/ModalRecorder.h"
+#include "support/ChooserAnswer.h"
+#include "support/EmulatedConverter.h"
+#include "support/ModalRecorder.h"
 
 class AttachedDialog {
 public:

@@ -1,4 +1,4 @@
-#include "gui/support/LayoutFit.h"
+#include "support/LayoutFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

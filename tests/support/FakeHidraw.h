@@ -1,8 +1,7 @@
-// Helpers for the link tests and benchmarks: a temporary folder, hidraw entries written by
-// hand into a fake sysfs tree, the environment seam that points the link at it, and a
-// scripted peer that serves a pseudo-terminal device node with canned replies. On Windows
-// the scripted peer serves a named pipe instead (ScriptedPeerWin.h), and the sysfs helpers
-// are not there.
+// Hand-made converters for the link tests and benchmarks: hidraw entries written into a fake
+// sysfs tree, the environment seam that points the link at it, and a scripted peer that
+// serves a pseudo-terminal device node with canned replies. On Windows the scripted peer
+// serves a named pipe instead (ScriptedPeerWin.h), and the sysfs helpers are not there.
 #pragma once
 
 #ifndef _WIN32
@@ -30,12 +29,9 @@
 #include <vector>
 
 #include "support/EnvVar.h"
-#include "support/TempDir.h"
+#include "support/FileText.h"
 
-namespace linktest {
-
-// A fresh temporary folder, removed with everything in it at the end.
-using TempDir = testsupport::TempDir;
+namespace testsupport {
 
 // Points NUBREL_SYSFS and NUBREL_DEVDIR at other folders for the life of the object.
 class EnvOverride {
@@ -49,19 +45,6 @@ private:
     testsupport::EnvVar m_sysfs;
     testsupport::EnvVar m_dev;
 };
-
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
-inline void WriteText(const std::string& path, const std::string& text)
-{
-    WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
 
 // A vendor-defined interface with one unnumbered input report and one unnumbered output
 // report of the given payload lengths (at most 255 bytes each).
@@ -310,8 +293,8 @@ private:
 
 #endif  // !_WIN32
 
-}  // namespace linktest
+}  // namespace testsupport
 
 #ifdef _WIN32
-#include "link/ScriptedPeerWin.h"
+#include "support/ScriptedPeerWin.h"
 #endif

@@ -1,4 +1,4 @@
-#include "gui/support/RequestWords.h"
+#include "support/RequestWords.h"
 
 #include "emu/EmulatorHost.h"
 

@@ -1,4 +1,4 @@
-#include "gui/support/ModalRecorder.h"
+#include "support/ModalRecorder.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -9,29 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "link/EmulatedLink.h"
-#include "link/LinkTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/EmulatedLink.h"
 #include "support/EnvVar.h"
 #include "support/FileText.h"
+#include "support/TempDir.h"
 
-namespace linktest {
+namespace testsupport {
 
 struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
 };
-
-// A program's text output with its line ends as "\n" (Windows writes "\r\n").
-inline std::string ReadText(const std::string& path)
-{
-    std::string text = testsupport::ReadFileText(path);
-    std::string::size_type at = 0;
-    while ((at = text.find("\r\n", at)) != std::string::npos)
-        text.erase(at, 1);
-    return text;
-}
 
 class NubrelctlTest : public ::testing::Test {
 protected:
@@ -51,8 +41,8 @@ protected:
     {
         RunResult run;
         run.status = process.Wait();
-        run.out = ReadText(m_temp.Path() + "/" + name + ".out");
-        run.err = ReadText(m_temp.Path() + "/" + name + ".err");
+        run.out = ReadOutputText(m_temp.Path() + "/" + name + ".out");
+        run.err = ReadOutputText(m_temp.Path() + "/" + name + ".err");
         return run;
     }
     void WriteFile(const std::string& name, const std::string& bytes) { WriteText(m_temp.Path() + "/" + name, bytes); }
@@ -74,4 +64,4 @@ protected:
     EmulatorHost& m_host = m_link.Host();
 };
 
-}  // namespace linktest
+}  // namespace testsupport

@@ -1,0 +1,58 @@
+// The emulator hook: one emulated converter served where the link looks for converters,
+// with the environment that points the link there, for the life of the object. On Linux a
+// fake sysfs entry and a pseudo-terminal under a folder (CEmulatorHost), on Windows a named
+// pipe (CEmulatorPipeHost). Tests written against EmulatorHost run on both. The environment
+// is put back as it was before the converter goes.
+#pragma once
+
+#include <string>
+
+#include "emu/EmulatedConverter.h"
+#ifdef _WIN32
+#include "emu/EmulatorPipeHost.h"
+#else
+#include "emu/EmulatorHost.h"
+#endif
+#include "support/EnvVar.h"
+
+namespace testsupport {
+
+#ifdef _WIN32
+
+using EmulatorHost = CEmulatorPipeHost;
+
+class EmulatedLink {
+public:
+    // folder: where the Linux host puts its tree; the pipe needs none.
+    explicit EmulatedLink(const std::string& /*folder*/, const CEmulatedConverter& initial = CEmulatedConverter())
+        : m_host(initial)
+    {
+    }
+    EmulatorHost& Host() { return m_host; }
+
+private:
+    EmulatorHost m_host;
+    EnvVar m_pipe{EmulatorHost::kEnvironmentVariable, m_host.DevicePath()};
+};
+
+#else
+
+using EmulatorHost = CEmulatorHost;
+
+class EmulatedLink {
+public:
+    explicit EmulatedLink(const std::string& folder, const CEmulatedConverter& initial = CEmulatedConverter())
+        : m_host(folder, initial)
+    {
+    }
+    EmulatorHost& Host() { return m_host; }
+
+private:
+    EmulatorHost m_host;
+    EnvVar m_sysfs{"NUBREL_SYSFS", m_host.SysfsRoot()};
+    EnvVar m_dev{"NUBREL_DEVDIR", m_host.DevRoot()};
+};
+
+#endif
+
+}  // namespace testsupport
