@@ -56,6 +56,7 @@
 #include <string>
 #include <string_view>
 
+#include "NubrelVersion.h"
 #include "tools/ctl/Commands.h"
 #include "tools/ctl/Utf8Console.h"
 
