@@ -2,13 +2,13 @@
 
 #include "model/Utf8.h"
 
-ApplyPlan PlanWrite(const ConverterConfig& state, const ConverterConfig& target, bool whole)
+ApplyPlan PlanWrite(const ConverterConfig& state, const ConverterConfig& target, bool allSettings, bool allImage)
 {
     const ConverterConfig kept = WithKeptByteOf(target, state.record);
     ApplyPlan plan;
-    if (whole || kept.record != state.record)
+    if (allSettings || kept.record != state.record)
         plan.settings = kept.record;
-    if (whole || kept.image != state.image)
+    if (allImage || kept.image != state.image)
         plan.image = kept.image;
     return plan;
 }
@@ -26,7 +26,7 @@ ConfigWriteResult WriteConfig(ConverterSession& session, Backups& backups,
     }
     const ConverterConfig before = result.state.Config();
     result.target = WithKeptByteOf(request.wanted, before.record);
-    result.plan = PlanWrite(before, result.target, request.whole);
+    result.plan = PlanWrite(before, result.target, request.allSettings, request.allImage);
     const bool restore = request.restoring.has_value();
     if (result.NothingToWrite() && !restore)
         return result;

@@ -22,9 +22,10 @@
 #include "model/ConverterConfig.h"
 
 // The writes that take a converter holding state to target. target's kept settings byte
-// never counts: a settings write keeps the converter's own. whole: both parts, whatever
-// differs.
-ApplyPlan PlanWrite(const ConverterConfig& state, const ConverterConfig& target, bool whole = false);
+// never counts: a settings write keeps the converter's own. A part asked for always
+// (allSettings, allImage) is written whatever differs.
+ApplyPlan PlanWrite(const ConverterConfig& state, const ConverterConfig& target, bool allSettings = false,
+                    bool allImage = false);
 
 struct ConfigWriteRequest {
     ConverterConfig wanted;
@@ -33,8 +34,10 @@ struct ConfigWriteRequest {
     // A restore: the backup it writes back. Its restore record is kept, and its backup is
     // taken even when nothing differs, so that the next restore steps further back.
     std::optional<BackupEntry> restoring;
-    // Both parts are written whatever differs.
-    bool whole = false;
+    // Parts written whatever differs: a restore over a write that may have left part of
+    // anything, or the parts a caller's own edits touched.
+    bool allSettings = false;
+    bool allImage = false;
     // The time the backup is named by.
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
 };

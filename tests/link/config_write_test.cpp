@@ -184,10 +184,12 @@ TEST(PlanWrite, SettingsOnlyWhenTheRecordDiffersApartFromTheKeptByte)
     At(target.record, kKeptByte) = 0x77;
     EXPECT_FALSE(PlanWrite(held, target).settings);
     EXPECT_FALSE(PlanWrite(held, target).image);
-    const ApplyPlan whole = PlanWrite(held, target, true);
+    const ApplyPlan whole = PlanWrite(held, target, true, true);
     ASSERT_TRUE(whole.settings);
     EXPECT_EQ(At(*whole.settings, kKeptByte), At(held.record, kKeptByte));
     ASSERT_TRUE(whole.image);
+    EXPECT_FALSE(PlanWrite(held, target, false, true).settings);
+    EXPECT_TRUE(PlanWrite(held, target, false, true).image);
     At(target.record, kOption2) ^= 0x01;
     ASSERT_TRUE(PlanWrite(held, target).settings);
     EXPECT_EQ(At(*PlanWrite(held, target).settings, kKeptByte), At(held.record, kKeptByte));
