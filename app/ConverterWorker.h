@@ -1,8 +1,8 @@
 // Runs the converter session on a thread of its own, so that a slow or silent converter
 // never holds the window (nor does the backup's file I/O before a write). The dialog asks
-// for an attach or a write; the answer comes back
-// as a signal, delivered on the dialog's thread. One request runs at a time; the dialog does
-// not ask for a second one before the first has answered.
+// for an attach or a write; the answer comes back as a signal, delivered on the dialog's
+// thread. One request runs at a time; the dialog does not ask for a second one before the
+// first has answered.
 #pragma once
 
 #include <QObject>
