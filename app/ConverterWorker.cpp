@@ -44,13 +44,31 @@ void ConverterWorker::Attach(const QString& path)
     });
 }
 
+LinkStatus ConverterWorker::Reopen()
+{
+    if (m_session->IsOpen())
+        return {};
+    return m_path.empty() ? LinkStatus{LinkError::NotOpen, 0} : m_session->Open(m_path);
+}
+
+void ConverterWorker::Write(const ConverterSnapshot& state, const ConfigWriteRequest& request,
+                            const QString& backupFolder)
+{
+    Post([this, state, request, folder = backupFolder.toStdString()] {
+        Backups backups(folder);
+        ConfigWriteHooks hooks;
+        hooks.beforeWrite = [this](const ConfigWriteResult& planned) {
+            emit BackedUp(QString::fromStdString(planned.backup->path));
+            return Reopen();
+        };
+        emit Written(WriteConfig(*m_session, backups, state, request, hooks));
+    });
+}
+
 void ConverterWorker::Apply(const ApplyPlan& plan)
 {
     Post([this, plan] {
-        // A converter the link had to let go of after a failure is opened again first.
-        LinkStatus opened;
-        if (!m_session->IsOpen())
-            opened = m_path.empty() ? LinkStatus{LinkError::NotOpen, 0} : m_session->Open(m_path);
+        const LinkStatus opened = Reopen();
         ApplyResult result;
         if (opened) {
             result = m_session->Apply(plan);

@@ -1,7 +1,8 @@
 // Runs the converter session on a thread of its own, so that a slow or silent converter
-// never holds the window. The dialog asks for an attach or an Apply; the answer comes back
-// as a signal, delivered on the dialog's thread. One request runs at a time; the dialog does
-// not ask for a second one before the first has answered.
+// never holds the window (nor does the backup's file I/O before a write). The dialog asks
+// for an attach or a write; the answer comes back as a signal, delivered on the dialog's
+// thread. One request runs at a time; the dialog does not ask for a second one before the
+// first has answered.
 #pragma once
 
 #include <QObject>
@@ -11,10 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "link/ConfigWrite.h"
 #include "link/ConverterSession.h"
 
 Q_DECLARE_METATYPE(ConverterSnapshot)
 Q_DECLARE_METATYPE(ApplyResult)
+Q_DECLARE_METATYPE(ConfigWriteResult)
 Q_DECLARE_METATYPE(LinkStatus)
 
 class ConverterWorker : public QObject {
@@ -27,8 +30,12 @@ public:
 
     // Opens (and locks) the converter at path and reads everything: Attached comes back.
     void Attach(const QString& path);
-    // Writes the plan on the open converter: Applied comes back.
+    // Writes the plan on the open converter: Applied comes back. No backup: for writing a
+    // backup back after a failed write.
     void Apply(const ApplyPlan& plan);
+    // The one write path (WriteConfig) on the open converter, which holds state: backup in
+    // backupFolder, then the writes. Written comes back.
+    void Write(const ConverterSnapshot& state, const ConfigWriteRequest& request, const QString& backupFolder);
     // Closes the converter and lets it go for other programs.
     void Release();
 
@@ -38,8 +45,13 @@ signals:
     // status says why the attach failed; snapshot holds the converter's data on success.
     void Attached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
     void Applied(const ApplyResult& result);
+    // The backup a Write took, before its first byte goes out (path: the file).
+    void BackedUp(const QString& path);
+    void Written(const ConfigWriteResult& result);
 
 private:
+    // A converter the link had to let go of after a failure is opened again first.
+    LinkStatus Reopen();
     // Runs f on the worker thread.
     template <typename F>
     void Post(F f);

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QSettings>
 #include <QTimer>
 #include <QTabBar>
 #include <QApplication>
@@ -23,15 +22,16 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/DocumentFiles.h"
 #include "app/FileChooser.h"
 #include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
 #include "app/ReviewDlg.h"
 #include "link/Backups.h"
+#include "link/WatchRoots.h"
 #include "model/ConfigFile.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
-#include "model/SafeFile.h"
 #include "pages/FocusFrames.h"
 #include "pages/ModalSeam.h"
 
@@ -96,12 +96,6 @@ const QString CNubrelDlg::kApplyItemText = QStringLiteral("適用(&W)");
 const QString CNubrelDlg::kUntitledText = QStringLiteral("無題");
 const QString CNubrelDlg::kSavedText = QStringLiteral("保存しました: %1");
 const QString CNubrelDlg::kRecentMenuText = QStringLiteral("最近使ったファイル(&F)");
-
-namespace {
-// The recent files, newest first, as the settings keep them.
-const QString kRecentFilesKey = QStringLiteral("files/recent");
-constexpr int kMaxRecentFiles = 8;
-}  // namespace
 
 namespace {
 // The program icon, read from the resources one size at a time, when that size is first
@@ -338,6 +332,9 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
         connect(&Page(i), &CPageDialog::Changed, this, &CNubrelDlg::RequestTick);
     connect(&m_worker, &ConverterWorker::Attached, this, &CNubrelDlg::OnAttached);
     connect(&m_worker, &ConverterWorker::Applied, this, &CNubrelDlg::OnApplied);
+    connect(&m_worker, &ConverterWorker::Written, this, &CNubrelDlg::OnWritten);
+    connect(&m_worker, &ConverterWorker::BackedUp, this,
+            [this](const QString& path) { m_lastBackupPath = path.toStdString(); });
     // A converter already plugged in is attached on the first tick.
     RequestTick();
 }
@@ -526,13 +523,9 @@ void CNubrelDlg::SetStatus(const QString& text)
 
 void CNubrelDlg::WatchRoots()
 {
-    // The folders come from the same environment the link reads, so the emulated converter's
-    // roots are watched just like /dev and /sys.
-    auto root = [](const char* name, const char* fallback) {
-        const char* value = std::getenv(name);
-        return std::string(value != nullptr && *value != '\0' ? value : fallback);
-    };
-    m_watcher.Watch({root("NUBREL_DEVDIR", "/dev"), root("NUBREL_SYSFS", "/sys") + "/class/hidraw"});
+    // The link says where converters appear, so the emulated converter's roots are watched
+    // just like /dev and /sys.
+    m_watcher.Watch(ConverterWatchRoots());
 }
 
 void CNubrelDlg::Tick()
@@ -750,22 +743,12 @@ void CNubrelDlg::ShowHoldings()
         SetStatus(kEditingFileText.arg(m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName()));
 }
 
-void CNubrelDlg::RememberFile(const QString& path)
-{
-    QSettings settings;
-    QStringList recent = settings.value(kRecentFilesKey).toStringList();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    recent.removeAll(absolute);
-    recent.prepend(absolute);
-    while (recent.size() > kMaxRecentFiles)
-        recent.removeLast();
-    settings.setValue(kRecentFilesKey, recent);
-}
+void CNubrelDlg::RememberFile(const QString& path) { DocumentFiles::Remember(path); }
 
 void CNubrelDlg::FillRecentMenu()
 {
     m_recentMenu->clear();
-    const QStringList recent = QSettings().value(kRecentFilesKey).toStringList();
+    const QStringList recent = DocumentFiles::Recent();
     int number = 0;
     for (const QString& path : recent) {
         ++number;
@@ -778,7 +761,7 @@ void CNubrelDlg::FillRecentMenu()
     m_recentMenu->setEnabled(!recent.isEmpty());
 }
 
-QStringList CNubrelDlg::RecentFiles() { return QSettings().value(kRecentFilesKey).toStringList(); }
+QStringList CNubrelDlg::RecentFiles() { return DocumentFiles::Recent(); }
 
 void CNubrelDlg::ApplyEnablingRule()
 {
@@ -826,50 +809,45 @@ bool CNubrelDlg::StartApply()
             return false;
     }
 
-    // The converter's configuration from before the write goes to the backups first; no
-    // backup, no write.
-    std::string error;
-    const std::optional<BackupEntry> backup =
-        Backups(Backups::DefaultFolder())
-            .Save(m_baseConfig, m_converterVersion.toStdString(), "apply", {}, std::chrono::system_clock::now(), &error);
-    if (!backup) {
-        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(error)), kBackupCaption,
-                              QMessageBox::Critical, QMessageBox::Ok);
-        return false;
-    }
-    m_lastBackupPath = backup->path;
-
-    ApplyPlan plan;
-    if (m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged) {
-        using namespace FunctionSettings;
-        Record record{};
-        At(record, kKeptByte) = m_keptSettingsByte;
-        At(record, kJudgementTime) = m_functionPage.m_judgementTime;
-        At(record, kOption1) = static_cast<std::uint8_t>(m_functionPage.m_option1);
-        At(record, kOption2) = static_cast<std::uint8_t>(m_functionPage.m_option2);
-        At(record, kOption3) = static_cast<std::uint8_t>(m_functionPage.m_option3);
-        At(record, kRightThumb) = m_keyMap1Page.m_rightThumb;
-        At(record, kLeftThumb) = m_keyMap1Page.m_leftThumb;
-        At(record, kKeyboardType) = m_functionPage.m_keyboardType;
-        plan.settings = record;
-    }
-
-    const bool anyOya =
-        std::any_of(m_oyaMapPages.begin(), m_oyaMapPages.end(), [](const COyaMapPage& p) { return p.m_bChanged; });
-    if (m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged || anyOya || m_imageRestChanged) {
-        if (m_keyMap1Page.m_bChanged)
-            m_keyMap1Page.StoreToImage(&m_image);
-        if (m_keyMap2Page.m_bChanged)
-            m_keyMap2Page.StoreToImage(&m_image);
-        for (const COyaMapPage& page : m_oyaMapPages)
-            if (page.m_bChanged)
-                page.StoreToImage(&m_image);
-        plan.image = m_image;
-    }
+    // On the worker: the converter's configuration from before the write goes to the
+    // backups first (no backup, no write), then the writes of what differs.
+    ConverterSnapshot state;
+    state.version = m_converterVersion.toStdU16String();
+    state.record = m_baseConfig.record;
+    state.image = m_baseConfig.image;
+    ConfigWriteRequest request;
+    request.wanted = target;
+    request.before = "apply";
+    // A part whose pages hold edits goes out whole, as the pages store it, even where it
+    // matches what the converter was read to hold.
+    request.allSettings = m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged;
+    request.allImage = m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged || m_imageRestChanged ||
+                       std::any_of(m_oyaMapPages.begin(), m_oyaMapPages.end(),
+                                   [](const COyaMapPage& p) { return p.m_bChanged; });
+    m_image = target.image;
     m_applyTarget = target;
     SetBusy(Busy::Applying);
-    m_worker.Apply(plan);
+    m_worker.Write(state, request, QString::fromStdString(Backups::DefaultFolder()));
     return true;
+}
+
+void CNubrelDlg::OnWritten(const ConfigWriteResult& result)
+{
+    if (result.failure == ConfigWriteFailure::BackupFailed) {
+        // Nothing was written; the edits stay pending and the program stays open.
+        SetBusy(Busy::None);
+        m_closeRequested = false;
+        if (m_quitSignal != 0) {
+            QDialog::done(QDialog::Rejected);
+            return;
+        }
+        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(result.error)), kBackupCaption,
+                              QMessageBox::Critical, QMessageBox::Ok);
+        return;
+    }
+    if (result.backup)
+        m_lastBackupPath = result.backup->path;
+    OnApplied(result.applied);
 }
 
 void CNubrelDlg::OnApplied(const ApplyResult& result)
@@ -951,14 +929,14 @@ bool CNubrelDlg::StartRestoreBackup()
 {
     if (m_busy != Busy::None || !m_connected || m_deviceGone)
         return false;
-    const ConfigFileResult read = ReadConfigFile(m_lastBackupPath);
-    if (!read.ok()) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(m_lastBackupPath, Language::Japanese))),
-                              QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
+    QString error;
+    const std::optional<ConfigDocument> backup = DocumentFiles::Read(m_lastBackupPath, &error);
+    if (!backup) {
+        ModalSeam::MessageBox(this, kOpenFailedText.arg(error), QStringLiteral("Error"), QMessageBox::Critical,
+                              QMessageBox::Ok);
         return false;
     }
-    ConverterConfig target = read.document->config;
-    FunctionSettings::At(target.record, FunctionSettings::kKeptByte) = m_keptSettingsByte;
+    const ConverterConfig target = WithKeptByteOf(backup->config, m_baseConfig.record);
     // The review lists what the write changes from the configuration the failed Apply was
     // writing; both parts are written whole, whatever the converter took of that write.
     if (!Review(Diff(m_applyTarget, target)))
@@ -1095,9 +1073,8 @@ void CNubrelDlg::LoadConfigAsEdits(const ConverterConfig& config)
         m_filePath.clear();
         m_fileConverterVersion.clear();
     }
-    ConverterConfig target = config;
-    if (m_connected)
-        At(target.record, kKeptByte) = At(m_baseConfig.record, kKeptByte);  // a converter keeps its own
+    // A converter keeps its own kept byte.
+    const ConverterConfig target = m_connected ? WithKeptByteOf(config, m_baseConfig.record) : config;
     ShowConfig(target);
 
     const ConverterConfig& base = m_baseConfig;
@@ -1162,14 +1139,13 @@ bool CNubrelDlg::OpenFile(const QString& path)
 {
     if (IsBusy())
         return false;
-    const std::string file = QFile::encodeName(path).toStdString();
-    const ConfigFileResult read = ReadConfigFile(file);
-    if (!read.ok()) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(QString::fromStdString(read.error.Describe(file, Language::Japanese))),
-                              kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
+    QString error;
+    const std::optional<ConfigDocument> read = DocumentFiles::Read(path, &error);
+    if (!read) {
+        ModalSeam::MessageBox(this, kOpenFailedText.arg(error), kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
-    const ConfigDocument& document = *read.document;
+    const ConfigDocument& document = *read;
     RememberFile(path);
     if (!m_connected) {
         EditFile(path, document);
@@ -1220,10 +1196,9 @@ bool CNubrelDlg::SaveFile(const QString& path)
     document.config = PagesConfig();
     document.converterVersion = m_connected ? m_converterVersion.toStdString() : m_fileConverterVersion;
     document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    std::string error;
-    if (!WriteFileSafely(QFile::encodeName(path).toStdString(), FormatConfigFile(document), &error)) {
-        ModalSeam::MessageBox(this, kSaveFailedText.arg(QString::fromStdString(error)), kSaveCaption,
-                              QMessageBox::Warning, QMessageBox::Ok);
+    QString error;
+    if (!DocumentFiles::Save(path, document, &error)) {
+        ModalSeam::MessageBox(this, kSaveFailedText.arg(error), kSaveCaption, QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     m_filePath = path;

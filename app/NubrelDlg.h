@@ -212,6 +212,9 @@ private:
     void OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
     void Load(const std::string& path, const ConverterSnapshot& snapshot);
     void AttachFailed(const std::string& path, const LinkStatus& status);
+    // The result of the write path: a backup that failed is said in a box; otherwise the
+    // writes' result goes on as OnApplied.
+    void OnWritten(const ConfigWriteResult& result);
     void OnApplied(const ApplyResult& result);
     // After a failed Apply: says that the converter may hold part of the new configuration,
     // names the backup and offers to write it back.

@@ -10,6 +10,7 @@
 #include "link/LinkStatus.h"
 #include "link/Protocol.h"
 #include "model/ConfigImage.h"
+#include "model/ConverterConfig.h"
 #include "model/FunctionSettings.h"
 
 // What an attach reads: the converter's version text, its settings record (bytes 2..9, the
@@ -18,6 +19,9 @@ struct ConverterSnapshot {
     std::u16string version;
     FunctionSettings::Record record{};
     ConfigImage image;
+
+    // The configuration read: record and image.
+    ConverterConfig Config() const { return {record, image}; }
 };
 
 // The writes of one Apply: the settings write, then the image write with its read-back.

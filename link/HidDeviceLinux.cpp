@@ -25,6 +25,7 @@
 #include "link/HardwareId.h"
 #include "link/HidDeviceNative.h"
 #include "link/ReportDescriptor.h"
+#include "link/WatchRoots.h"
 #include "model/SafeFile.h"
 
 struct CHidDevice::Native {
@@ -177,6 +178,8 @@ int Wait(int fd, short events, Clock::time_point deadline, int& error)
 }
 
 }  // namespace
+
+std::vector<std::string> ConverterWatchRoots() { return {DevRoot(), SysfsRoot() + "/class/hidraw"}; }
 
 namespace hidnative {
 

@@ -54,6 +54,7 @@
 #include "link/ConverterSession.h"
 #include "link/HardwareId.h"
 #include "link/HidDeviceNative.h"
+#include "link/WatchRoots.h"
 #include "link/WinHidPolicy.h"
 
 namespace {
@@ -395,6 +396,9 @@ struct CHidDevice::Native {
 };
 
 void CHidDevice::NativeDeleter::operator()(Native* native) const { delete native; }
+
+// Devices come and go through device notifications here, not through folders.
+std::vector<std::string> ConverterWatchRoots() { return {}; }
 
 namespace hidnative {
 

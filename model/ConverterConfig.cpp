@@ -15,6 +15,13 @@ ConverterConfig ConverterConfig::Factory()
     return config;
 }
 
+ConverterConfig WithKeptByteOf(ConverterConfig target, const FunctionSettings::Record& converters)
+{
+    using namespace FunctionSettings;
+    At(target.record, kKeptByte) = At(converters, kKeptByte);
+    return target;
+}
+
 const char* SectionName(ConfigSection section)
 {
     switch (section) {

@@ -21,6 +21,11 @@ struct ConverterConfig {
     bool operator==(const ConverterConfig&) const = default;
 };
 
+// The configuration a converter holds after a write of target: target with the converter's
+// own kept settings byte (converters: the record it holds), because a settings write sends
+// back the byte last read. The one place of that rule.
+ConverterConfig WithKeptByteOf(ConverterConfig target, const FunctionSettings::Record& converters);
+
 // Where a change lies, in the order a change list gives them.
 enum class ConfigSection {
     Function,   // judgement time, keyboard type, check boxes, thumb outputs, bits no control shows

@@ -1,0 +1,142 @@
+// The configuration being edited, with one owner: the base (what the converter or the open
+// file holds), the current configuration (the base plus the pending edits) and where the
+// base came from. Every edit is a small command on the session; what is pending is never
+// stored, it is the difference between base and current, so that an edit taken back leaves
+// nothing pending. Views (the settings pages) show the current configuration and send
+// their edits here; a write or a save moves the base.
+//
+// Every change is reported to one observer with the configuration before and after it, so
+// that a history can keep the steps (a configuration is a few hundred bytes) and take one
+// back by loading its `before`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model/ConverterConfig.h"
+
+// Where the base configuration came from.
+struct ConfigOrigin {
+    enum class Kind {
+        Start,      // nothing read or opened yet: the start values
+        Converter,  // read from a converter
+        File,       // opened from (or saved to) a configuration file
+        Unnamed,    // edited without a converter or a file; not saved yet
+    };
+    Kind kind = Kind::Start;
+    // Converter: its version text. File: the converter the file was made for (may be empty).
+    std::string converterVersion;
+    std::string path;  // File: the file's path
+
+    bool operator==(const ConfigOrigin&) const = default;
+};
+
+// The edits, one struct each.
+namespace edit {
+// One settings record byte a page shows (judgement time, option bytes, thumb outputs,
+// keyboard type); the kept byte is no setting.
+struct SetSetting {
+    std::size_t byte;  // FunctionSettings::kJudgementTime .. kKeyboardType
+    std::uint8_t value;
+};
+struct SetJudgementTime {
+    std::uint8_t value;
+};
+// The usage code a device key sends (key remap table).
+struct SetKeyCode {
+    std::uint8_t deviceKey;  // 0 .. kKeyRemapSize - 1
+    std::uint8_t usage;
+};
+// The kana code of one slot of a thumb map.
+struct SetKana {
+    std::size_t map;    // 0 no thumb, 1 left, 2 right
+    std::uint8_t slot;  // 0 .. kThumbMapSize - 1
+    std::uint8_t kana;
+};
+// A whole configuration (an opened file, a layout). With a converter the kept settings
+// byte stays the converter's own.
+struct LoadConfig {
+    ConverterConfig config;
+};
+// Every edit dropped: current becomes the base again.
+struct BackToBase {};
+// The start values (ConverterConfig::Factory), as LoadConfig loads them.
+struct Factory {};
+}  // namespace edit
+
+using EditCommand = std::variant<edit::SetSetting, edit::SetJudgementTime, edit::SetKeyCode, edit::SetKana,
+                                 edit::LoadConfig, edit::BackToBase, edit::Factory>;
+
+class EditSession {
+public:
+    // One change, as the observer gets it. edit: an edit command changed the current
+    // configuration; otherwise the base moved (attach, open, save, write) and current with it.
+    struct Step {
+        ConverterConfig before;  // current before the change
+        ConverterConfig after;   // current after it
+        bool edit;
+    };
+    using Observer = std::function<void(const Step&)>;
+
+    // Starts at the start values, origin Start.
+    EditSession();
+
+    // The one observer (replaces any earlier one); called after every change that moved
+    // the base or the current configuration.
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+
+    const ConverterConfig& Base() const { return m_base; }
+    const ConverterConfig& Current() const { return m_current; }
+    const ConfigOrigin& Origin() const { return m_origin; }
+    bool HasConverter() const { return m_origin.kind == ConfigOrigin::Kind::Converter; }
+
+    // Runs an edit. False when it changed nothing (the value was already there, or the
+    // command names a byte no edit may touch). Loading (LoadConfig, Factory) with nothing
+    // read or opened makes the start values an unnamed configuration to edit against.
+    bool Execute(const EditCommand& command);
+
+    // A converter was read: its configuration is base and current, nothing is pending.
+    void AttachConverter(std::string version, const ConverterConfig& config);
+    // A file was opened without a converter: base and current.
+    void OpenFile(std::string path, std::string converterVersion, const ConverterConfig& config);
+    // The current configuration was saved to path: with no converter it is now the base of
+    // a file; with a converter the edits stay pending against the converter.
+    void Saved(std::string path, std::string converterVersion);
+    // Parts of target (what a write sent) that reached the converter: they join the base.
+    void Written(const ConverterConfig& target, bool settings, bool image);
+    // The converter now holds config (a backup written back): the base; edits stay pending.
+    void Rebase(const ConverterConfig& config);
+    // The converter went away: what is shown stays, as the base of nothing (origin Start).
+    void DropConverter();
+    // Whatever is pending becomes the base (nothing left to write it to).
+    void AcceptCurrent();
+
+    // Whether anything is pending.
+    bool Changed() const { return m_base != m_current; }
+    // The pending edits item by item, in Diff's order.
+    const std::vector<ConfigChange>& Changes() const;
+    // Whether the section holds a pending edit.
+    bool SectionChanged(ConfigSection section) const;
+    // Whether any of these settings record bytes, or image bytes [offset, offset + length),
+    // differs from the base.
+    bool RecordChanged(std::initializer_list<std::size_t> bytes) const;
+    bool ImageChanged(std::size_t offset, std::size_t length = 1) const;
+
+private:
+    // Sets current, notifies; false when nothing changed.
+    bool SetCurrent(const ConverterConfig& config, bool edit);
+    void SetBase(const ConverterConfig& base, const ConverterConfig& current);
+    ConverterConfig Loaded(ConverterConfig config) const;
+
+    ConverterConfig m_base;
+    ConverterConfig m_current;
+    ConfigOrigin m_origin;
+    Observer m_observer;
+    mutable std::optional<std::vector<ConfigChange>> m_changes;  // Diff(base, current), made when asked
+};

@@ -1,0 +1,197 @@
+// The configuration being edited: sequences of edits and the difference they leave, the
+// kept settings byte a converter keeps, where the base comes from, and the steps the
+// observer sees.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/EditSession.h"
+
+namespace {
+
+using namespace FunctionSettings;
+using Kind = ConfigOrigin::Kind;
+using Section = ConfigSection;
+
+constexpr std::uint8_t kKeyQ = 0x11;  // device key Q
+
+// What the converter of the table holds: not the start values, so that Factory is an edit.
+ConverterConfig ConverterHolds()
+{
+    ConverterConfig config = ConverterConfig::Factory();
+    At(config.record, kKeptByte) = 0x5A;
+    At(config.record, kJudgementTime) = 80;
+    config.image[kThumbMapOffset[2] + 0x14] ^= 0x01;
+    return config;
+}
+
+// A configuration file's: another kept byte, and a romaji sequence no page shows.
+ConverterConfig FileHolds()
+{
+    ConverterConfig config = ConverterHolds();
+    At(config.record, kKeptByte) = 0x33;
+    config.image[RomajiSlotFor(4)->offset] ^= 0x01;
+    return config;
+}
+
+struct SequenceCase {
+    const char* name;
+    Kind start;  // Converter: ConverterHolds() attached; Start: nothing
+    std::vector<EditCommand> edits;
+    std::set<Section> changed;
+};
+
+const SequenceCase kSequences[] = {
+    {"NoEdit", Kind::Converter, {}, {}},
+    {"JudgementTime", Kind::Converter, {edit::SetJudgementTime{60}}, {Section::Function}},
+    // Derived, not stored: an edit taken back leaves nothing pending.
+    {"EditedBack", Kind::Converter, {edit::SetJudgementTime{60}, edit::SetJudgementTime{80}}, {}},
+    {"ThumbOutputIsAFunctionSetting", Kind::Converter, {edit::SetSetting{kRightThumb, 0x8B}}, {Section::Function}},
+    {"KeptByteIsNoSetting", Kind::Converter, {edit::SetSetting{kKeptByte, 0x00}}, {}},
+    {"KeyCode", Kind::Converter, {edit::SetKeyCode{kKeyQ, 0x04}}, {Section::KeyRemap}},
+    {"KeyOutOfRange", Kind::Converter, {edit::SetKeyCode{kKeyRemapSize, 0x04}}, {}},
+    {"KanaOnEachMap",
+     Kind::Converter,
+     {edit::SetKana{0, 0x14, 0x20}, edit::SetKana{1, 0x14, 0x21}, edit::SetKana{2, 0x14, 0x22}},
+     {Section::KanaNone, Section::KanaLeft, Section::KanaRight}},
+    {"OneOfEach",
+     Kind::Converter,
+     {edit::SetJudgementTime{60}, edit::SetKeyCode{kKeyQ, 0x04}, edit::SetKana{1, 0x14, 0x21}},
+     {Section::Function, Section::KeyRemap, Section::KanaLeft}},
+    // The file's kept byte does not reach a converter; its romaji sequence does.
+    {"LoadKeepsTheConvertersKeptByte", Kind::Converter, {edit::LoadConfig{FileHolds()}}, {Section::Romaji}},
+    {"LoadThenBackToBase",
+     Kind::Converter,
+     {edit::SetKeyCode{kKeyQ, 0x04}, edit::LoadConfig{FileHolds()}, edit::BackToBase{}},
+     {}},
+    {"Factory", Kind::Converter, {edit::Factory{}}, {Section::Function, Section::KanaRight}},
+    {"FactoryThenEditBack",
+     Kind::Converter,
+     {edit::Factory{}, edit::SetJudgementTime{80}, edit::SetKana{2, 0x14, ConverterHolds().image[kThumbMapOffset[2] + 0x14]}},
+     {}},
+    // Without a converter a loaded file counts against the start values, kept byte included.
+    {"LoadWithNothingAttached", Kind::Start, {edit::LoadConfig{FileHolds()}}, {Section::Function, Section::KanaRight, Section::Romaji}},
+    {"EditWithNothingAttached", Kind::Start, {edit::SetKana{0, 0x14, 0x20}}, {Section::KanaNone}},
+};
+
+class EditSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(EditSequence, LeavesTheDifferenceOfItsSections)
+{
+    const SequenceCase& c = GetParam();
+    EditSession session;
+    if (c.start == Kind::Converter)
+        session.AttachConverter("NUBREL-EMU Ver1.00", ConverterHolds());
+    for (const EditCommand& command : c.edits)
+        session.Execute(command);
+
+    std::set<Section> changed;
+    for (const ConfigChange& change : session.Changes())
+        changed.insert(change.section);
+    EXPECT_EQ(changed, c.changed);
+    for (int s = 0; s <= static_cast<int>(Section::Romaji); ++s)
+        EXPECT_EQ(session.SectionChanged(static_cast<Section>(s)), c.changed.count(static_cast<Section>(s)) == 1) << s;
+    EXPECT_EQ(session.Changed(), !c.changed.empty());
+    if (c.start == Kind::Converter) {
+        EXPECT_EQ(At(session.Current().record, kKeptByte), 0x5A);
+        EXPECT_EQ(session.Base(), ConverterHolds());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, EditSequence, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditSession, ByteQueriesAnswerForTheBytesAPageShows)
+{
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    session.Execute(edit::SetSetting{kLeftThumb, 0x8A});
+    session.Execute(edit::SetKeyCode{kKeyQ, 0x04});
+    EXPECT_TRUE(session.RecordChanged({kLeftThumb, kRightThumb}));
+    EXPECT_FALSE(session.RecordChanged({kKeptByte, kJudgementTime, kOption1, kOption2, kOption3, kKeyboardType}));
+    EXPECT_TRUE(session.ImageChanged(kKeyRemapOffset + kKeyQ));
+    EXPECT_FALSE(session.ImageChanged(kKeyRemapOffset + kKeyQ + 1));
+    EXPECT_TRUE(session.ImageChanged(kKeyRemapOffset, kKeyRemapSize));
+    EXPECT_FALSE(session.ImageChanged(kThumbMapOffset[0], kThumbMapSize * kThumbMapCount));
+}
+
+// Each step carries the configuration before it: loading it takes the step back exactly,
+// the converter's kept byte included.
+TEST(EditSession, ObserverStepsTakeBackExactly)
+{
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    std::vector<EditSession::Step> steps;
+    session.SetObserver([&](const EditSession::Step& step) { steps.push_back(step); });
+    const std::vector<EditCommand> edits = {edit::SetJudgementTime{60}, edit::LoadConfig{FileHolds()},
+                                            edit::SetKeyCode{kKeyQ, 0x04}, edit::Factory{}};
+    std::vector<ConverterConfig> seen{session.Current()};
+    for (const EditCommand& command : edits) {
+        ASSERT_TRUE(session.Execute(command));
+        seen.push_back(session.Current());
+    }
+    EXPECT_FALSE(session.Execute(edit::Factory{}));  // nothing new: no step
+    ASSERT_EQ(steps.size(), edits.size());
+    session.SetObserver({});
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        EXPECT_TRUE(steps[i].edit);
+        EXPECT_EQ(steps[i].after, seen[i + 1]);
+        session.Execute(edit::LoadConfig{steps[i].before});
+        EXPECT_EQ(session.Current(), seen[i]) << i;
+    }
+    EXPECT_FALSE(session.Changed());
+}
+
+TEST(EditSession, WrittenPartsJoinTheBase)
+{
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    session.Execute(edit::SetJudgementTime{60});
+    session.Execute(edit::SetKeyCode{kKeyQ, 0x04});
+    const ConverterConfig target = session.Current();
+    int bases = 0;
+    session.SetObserver([&](const EditSession::Step& step) { bases += step.edit ? 0 : 1; });
+
+    session.Written(target, true, false);  // the image write failed
+    EXPECT_EQ(bases, 1);
+    EXPECT_FALSE(session.SectionChanged(Section::Function));
+    EXPECT_TRUE(session.SectionChanged(Section::KeyRemap));
+    session.Written(target, false, true);
+    EXPECT_FALSE(session.Changed());
+}
+
+TEST(EditSession, OriginFollowsAttachOpenSaveAndLoss)
+{
+    EditSession session;
+    EXPECT_EQ(session.Origin().kind, Kind::Start);
+    session.Execute(edit::SetKana{0, 0x14, 0x20});
+    EXPECT_EQ(session.Origin().kind, Kind::Start);
+    EXPECT_TRUE(session.Changed());
+
+    session.Execute(edit::LoadConfig{FileHolds()});
+    EXPECT_EQ(session.Origin().kind, Kind::Unnamed);
+    EXPECT_EQ(session.Base().image[kThumbMapOffset[0] + 0x14], 0x20);  // what was shown
+    session.Saved("/tmp/a.nubrel", "");
+    EXPECT_EQ(session.Origin(), (ConfigOrigin{Kind::File, "", "/tmp/a.nubrel"}));
+    EXPECT_FALSE(session.Changed());
+
+    session.AttachConverter("V", ConverterHolds());
+    session.Execute(edit::LoadConfig{FileHolds()});
+    session.Saved("/tmp/b.nubrel", "V");  // saved, but still pending for the converter
+    EXPECT_EQ(session.Origin().kind, Kind::Converter);
+    EXPECT_TRUE(session.Changed());
+
+    session.DropConverter();  // what is shown stays, pending nowhere
+    EXPECT_EQ(session.Origin().kind, Kind::Start);
+    EXPECT_FALSE(session.Changed());
+    EXPECT_EQ(At(session.Current().record, kKeptByte), 0x5A);
+
+    session.OpenFile("/tmp/c.nubrel", "W", FileHolds());
+    EXPECT_EQ(session.Origin(), (ConfigOrigin{Kind::File, "W", "/tmp/c.nubrel"}));
+    session.Execute(edit::LoadConfig{ConverterHolds()});
+    EXPECT_EQ(At(session.Current().record, kKeptByte), 0x5A);  // a file has no kept byte of its own to keep
+}
+
+}  // namespace
