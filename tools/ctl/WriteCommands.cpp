@@ -9,7 +9,6 @@
 #include "model/SafeFile.h"
 #include "tools/ctl/Commands.h"
 #include "tools/ctl/WriteConfiguration.h"
-#include "tools/ctl/WriteInFlight.h"
 
 namespace ctl {
 
@@ -61,18 +60,7 @@ int WriteImage(Invocation& run)
         return kExitUsage;
     if (const int status = run.ReadConverter(); status != kExitOk)
         return status;
-    const std::optional<BackupEntry> backup = BackUp(run.Snapshot(), "write-image");
-    if (!backup)
-        return kExitCannotCreate;
-    std::fflush(stdout);
-    const std::string note = RestoreNote(*backup);
-    const WriteInFlight inFlight(note);
-    if (const LinkStatus status = run.Session().WriteImage(image); !status)
-        return inFlight.Finish(Failed("writing the image failed: %s", status, note));
-    std::fputs(Tr("image written and verified\n"), stdout);
-    std::printf(TrFormat("backup of the configuration before: %s\n"), backup->path.c_str());
-    std::fflush(stdout);
-    return inFlight.Finish(kExitOk);
+    return WriteWholeImage(run.Session(), run.Snapshot(), image);
 }
 
 }  // namespace ctl

@@ -1,27 +1,15 @@
 #include "tools/ctl/WriteConfiguration.h"
 
-#include <chrono>
 #include <cstdio>
+#include <optional>
 
-#include "link/TextCodec.h"
+#include "link/ConfigWrite.h"
 #include "model/ConfigNames.h"
 #include "model/FunctionSettings.h"
-#include "model/Utf8.h"
 #include "tools/ctl/Ctl.h"
 #include "tools/ctl/WriteInFlight.h"
 
 namespace ctl {
-
-std::optional<BackupEntry> BackUp(const ConverterSnapshot& snapshot, std::string_view before, std::string_view restoring)
-{
-    Backups backups(Backups::DefaultFolder());
-    std::string error;
-    std::optional<BackupEntry> saved = backups.Save(ConfigOf(snapshot), ToUtf8(snapshot.version), before, restoring,
-                                                    std::chrono::system_clock::now(), &error);
-    if (!saved)
-        Fail("nothing written to the converter: its configuration could not be backed up first: %s", error);
-    return saved;
-}
 
 std::string RestoreNote(const BackupEntry& backup, const BackupEntry* restoring)
 {
@@ -34,59 +22,93 @@ std::string RestoreNote(const BackupEntry& backup, const BackupEntry* restoring)
                   backup.path);
 }
 
-int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snapshot, const ConverterConfig& wanted,
-                       std::string_view before, const BackupEntry* restoring)
+namespace {
+
+// Runs the write path; listChanges: say what changes (and that the kept byte stays) once the
+// backup is in place, before the first byte goes out.
+int Write(ConverterSession& session, const ConverterSnapshot& snapshot, const ConfigWriteRequest& request,
+          bool listChanges)
 {
     using FunctionSettings::At;
     using FunctionSettings::kKeptByte;
-    const ConverterConfig target = WithConvertersKeptByte(wanted, snapshot);
-    ApplyPlan plan;
-    if (target.record != snapshot.record)
-        plan.settings = target.record;
-    if (target.image != snapshot.image)
-        plan.image = target.image;
-    const bool written = plan.settings || plan.image;
-    if (!written && restoring == nullptr) {
+    const BackupEntry* restoring = request.restoring ? &*request.restoring : nullptr;
+    std::optional<WriteInFlight> inFlight;
+    std::string note;
+    const auto sayChanges = [&](const ConfigWriteResult& progress) {
+        if (!listChanges)
+            return;
+        PrintChanges(progress.Changes());
+        if (At(request.wanted.record, kKeptByte) != At(snapshot.record, kKeptByte))
+            std::printf(TrFormat("kept byte: stays the converter's own, %s\n"),
+                        config_names::Hex(At(snapshot.record, kKeptByte)).c_str());
+    };
+    ConfigWriteHooks hooks;
+    hooks.beforeWrite = [&](const ConfigWriteResult& progress) {
+        sayChanges(progress);
+        std::fflush(stdout);
+        note = RestoreNote(*progress.backup, restoring);
+        inFlight.emplace(note);
+        return LinkStatus{};
+    };
+    Backups backups(Backups::DefaultFolder());
+    const ConfigWriteResult result = WriteConfig(session, backups, snapshot, request, hooks);
+    const auto finish = [&](int status) { return inFlight ? inFlight->Finish(status) : status; };
+    switch (result.failure) {
+    case ConfigWriteFailure::ReadFailed:
+        return Failed("reading the converter failed: %s", result.readStatus);
+    case ConfigWriteFailure::BackupFailed:
+        Fail("nothing written to the converter: its configuration could not be backed up first: %s", result.error);
+        return kExitCannotCreate;
+    case ConfigWriteFailure::RecordFailed:
+        Fail("nothing written to the converter: the restore could not be recorded first: %s", result.error);
+        return kExitCannotCreate;
+    case ConfigWriteFailure::WriteFailed:
+        if (result.applied.settings == WriteOutcome::Failed)
+            return finish(Failed("writing the settings failed: %s", result.applied.status, note));
+        return finish(Failed("writing the image failed: %s", result.applied.status, note));
+    case ConfigWriteFailure::None:
+        break;
+    }
+    if (!result.backup) {
         std::fputs(Tr("nothing to write: the converter holds this configuration already\n"), stdout);
         return kExitOk;
     }
-    const std::optional<BackupEntry> backup =
-        BackUp(snapshot, before, restoring != nullptr ? std::string_view(restoring->name) : std::string_view());
-    if (!backup)
-        return kExitCannotCreate;
-    Backups backups(Backups::DefaultFolder());
-    if (restoring != nullptr) {
-        std::string error;
-        if (!backups.RecordRestore({backup->name, restoring->path, false}, &error)) {
-            Fail("nothing written to the converter: the restore could not be recorded first: %s", error);
-            return kExitCannotCreate;
-        }
-    }
-    PrintChanges(Diff(ConfigOf(snapshot), target));
-    if (At(wanted.record, kKeptByte) != At(snapshot.record, kKeptByte))
-        std::printf(TrFormat("kept byte: stays the converter's own, %s\n"), config_names::Hex(At(snapshot.record, kKeptByte)).c_str());
-    std::fflush(stdout);
-    const std::string note = RestoreNote(*backup, restoring);
-    const WriteInFlight inFlight(note);
-    const ApplyResult result = session.Apply(plan);
-    if (result.settings == WriteOutcome::Failed)
-        return inFlight.Finish(Failed("writing the settings failed: %s", result.status, note));
-    if (result.image == WriteOutcome::Failed)
-        return inFlight.Finish(Failed("writing the image failed: %s", result.status, note));
-    if (restoring != nullptr) {
-        std::string error;
-        if (!backups.RecordRestore({backup->name, restoring->path, true}, &error))
-            Fail("the restore is done, but could not be recorded as done: %s", error);
-    }
-    if (plan.settings)
+    if (!inFlight)
+        sayChanges(result);  // a restore that found nothing to write still took its backup
+    if (!result.finishRecordError.empty())
+        Fail("the restore is done, but could not be recorded as done: %s", result.finishRecordError);
+    if (result.plan.settings)
         std::fputs(Tr("settings written\n"), stdout);
-    if (plan.image)
+    if (result.plan.image)
         std::fputs(Tr("image written and verified\n"), stdout);
-    if (!written)
+    if (result.NothingToWrite())
         std::fputs(Tr("nothing to write: the converter holds this configuration already\n"), stdout);
-    std::printf(TrFormat("backup of the configuration before: %s\n"), backup->path.c_str());
+    std::printf(TrFormat("backup of the configuration before: %s\n"), result.backup->path.c_str());
     std::fflush(stdout);
-    return inFlight.Finish(kExitOk);
+    return finish(kExitOk);
+}
+
+}  // namespace
+
+int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snapshot, const ConverterConfig& wanted,
+                       std::string_view before, const BackupEntry* restoring)
+{
+    ConfigWriteRequest request;
+    request.wanted = wanted;
+    request.before = std::string(before);
+    if (restoring != nullptr)
+        request.restoring = *restoring;
+    return Write(session, snapshot, request, true);
+}
+
+int WriteWholeImage(ConverterSession& session, const ConverterSnapshot& snapshot, const ConfigImage& image)
+{
+    ConfigWriteRequest request;
+    request.wanted = snapshot.Config();
+    request.wanted.image = image;
+    request.before = "write-image";
+    request.allImage = true;  // written and verified even when the converter holds it already
+    return Write(session, snapshot, request, false);
 }
 
 }  // namespace ctl

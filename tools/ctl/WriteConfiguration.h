@@ -1,21 +1,17 @@
-// Writing to the converter: the backup that comes first, what is said when a write fails
-// after it, and the one function that writes a whole configuration (load, reset, restore).
+// Writing to the converter through the program's one write path (link/ConfigWrite): the
+// backup first, then the writes; what nubrelctl says on the way and when a write fails
+// after the backup.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "link/Backups.h"
 #include "link/ConverterSession.h"
+#include "model/ConfigImage.h"
 #include "model/ConverterConfig.h"
 
 namespace ctl {
-
-// Saves the converter's configuration, as just read, as the backup taken before the write
-// `before`. Gives the backup, or nothing after saying that nothing was written and why.
-std::optional<BackupEntry> BackUp(const ConverterSnapshot& snapshot, std::string_view before,
-                                  std::string_view restoring = {});
 
 // Said after a write that failed once its backup was made: the converter may hold part of
 // the new configuration, and how to get back. After a restore of a backup that failed,
@@ -27,8 +23,12 @@ std::string RestoreNote(const BackupEntry& backup, const BackupEntry* restoring 
 // first. When nothing differs nothing is written and no backup made, except for a restore,
 // which records its backup anyway so that the next restore steps further back. A restore
 // (restoring: the backup it writes) also keeps the restore record: unfinished from before
-// the write until the write succeeded. Gives the exit status.
+// the write until the write succeeded. Lists the changes before writing. Gives the exit
+// status.
 int WriteConfiguration(ConverterSession& session, const ConverterSnapshot& snapshot, const ConverterConfig& wanted,
                        std::string_view before, const BackupEntry* restoring = nullptr);
+
+// Writes image, whole and verified, onto the converter read as snapshot, the backup first.
+int WriteWholeImage(ConverterSession& session, const ConverterSnapshot& snapshot, const ConfigImage& image);
 
 }  // namespace ctl
