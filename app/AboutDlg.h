@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The About box: program icon, name and version, maker, OK.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the converter session on a thread of its own, so that a slow or silent converter
 // never holds the window (nor does the backup's file I/O before a write). The dialog asks
 // for an attach or a write; the answer comes back as a signal, delivered on the dialog's

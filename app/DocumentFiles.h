@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The files of the main window: configuration files opened and saved (backups among them)
 // and the list of recent files kept in the program's settings. The window's file I/O lives
 // here, out of the window class.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file dialog of the program's commands (Open, Save as, the layout commands).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The help page: a short description of the program in Japanese, opened by F1 or the Help
 // menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tells the supervisor when converters may have come or gone, instead of a walk of the
 // device folder every few milliseconds: inotify watches on the device folder (nodes created,
 // removed, and their permissions changed as udev grants access) and on the sysfs hidraw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Windows: no notifications yet, so IsActive() is false and the supervisor's one-second
 // check alone finds converters coming and going (one SetupAPI enumeration each time).
 // Arrivals would come from device-interface notifications: RegisterDeviceNotification with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file menu's layout commands: "配列表を書き出す..." (the layout chart as PDF, SVG or
 // PNG), "配列表を印刷..." (the chart through the print dialog), "配列ファイルを読み込む..."
 // and "配列ファイルに書き出す..." (the three kana maps from and to a yab layout file). They

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog's menu bar and its window-wide keys. The bar lies above the dialog's
 // own controls: the dialog grows by the bar's height and every control moves down by it,
 // so the controls keep their places relative to one another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The application object: names the program and its maker, runs the main dialog, and
 // ends when the dialog closes. Nothing is stored.
 #pragma once

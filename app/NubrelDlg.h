@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog: tab control over the six settings pages, status line, Apply and Exit.
 // It supervises the converter link: hot-plug notifications (and a slow safety check) run a
 // tick that attaches, loses or switches converters, then the rule that enables Apply. The

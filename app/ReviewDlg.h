@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The list of changes an Apply is about to write, shown before the first byte goes out:
 // one row per item that differs between the converter's configuration and the pages',
 // named as the command line's diff names them. 適用 goes on with the writes; キャンセル

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Nubrel: the settings program for the USB thumb-shift converter.
 #include <QtGlobal>
 #include <cstdio>

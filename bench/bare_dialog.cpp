@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A bare Qt dialog of the main dialog's size with no link: the baseline next to which the
 // benchmarks measure the program.
 //

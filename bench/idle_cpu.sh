@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # bench/idle_cpu.sh [SECONDS]
 # Idle CPU of nubrel next to a bare Qt dialog of the same size (bench/bare_dialog), and next
 # to the same dialog waking up as often as nubrel's safety check (every 5 s), each measured

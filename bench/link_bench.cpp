@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter link against the emulated converter: one exchange, an attach read and a
 // verified image write, each beside the floor a real full-speed converter imposes (one 1 ms
 // interrupt frame out and one back per exchange); and discovery in fake sysfs trees.

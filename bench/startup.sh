@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # bench/startup.sh [RUNS]
 # Start-up of nubrel to its first painted main dialog, next to a bare Qt dialog with six
 # empty tabs (bench/bare_dialog --tabs), on the offscreen platform with no converter. Each

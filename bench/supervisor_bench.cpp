@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The supervisor against the emulated converter, with the program's own time bounds:
 //   - how long after a converter's node appears its first request arrives (hot-plug by
 //     notification), over repeated plugs;

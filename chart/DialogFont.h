@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The dialog font: the font the pages are laid out in, and the layout chart is set in.
 #pragma once
 

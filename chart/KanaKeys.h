@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 45 kana keys of the thumb-shift keyboard as the kana pages lay them out and the layout
 // chart draws them, and the colours both give the keys of each hand.
 #pragma once

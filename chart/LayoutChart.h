@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layout chart: one picture of the keyboard in which every kana key, on the colour of
 // its hand as the kana pages show it, carries its three faces (the kana with no thumb key in
 // the middle, with the left thumb key in the top left corner, with the right thumb key in

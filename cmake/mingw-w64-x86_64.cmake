@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-building Nubrel for 64-bit Windows on Debian with mingw-w64 (posix threads variant,
 # for std::thread and std::mutex) and running the results under Wine.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in for the thumb-shift converter: its version text, its function settings
 // record and its 512-byte configuration image, and the answers it gives to the five
 // commands. Pure state and logic; no device I/O and no threads (CEmulatorHost serves it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Puts one emulated converter under a folder ROOT, the way Linux shows a hidraw device:
 //   ROOT/sys/class/hidraw/hidraw0/dev                       the node's device number, MAJOR:MINOR
 //   ROOT/sys/class/hidraw/hidraw0/device/uevent             HID_ID=0003:00000AED:00000011

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Serves one emulated converter on a Windows named pipe that stands in for the converter's
 // HID interface: with NUBREL_WIN_DEVICE_PIPE set to DevicePath(), the link finds the pipe
 // and opens, writes and reads it as it does a device (CreateFileW, WriteFile, ReadFile).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The named-pipe server behind the emulated converter on Windows.
 #include "emu/PipeReportServer.h"
 

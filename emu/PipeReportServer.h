@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Serves HID-style reports on a Windows named pipe, standing in for a device: the pipe has
 // two instances, one for each handle a program opens (write and read). Reports arrive as
 // 65-byte messages (report ID, then the payload) on whichever instance the program writes

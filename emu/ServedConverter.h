@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated converter as a host serves it: the converter behind a lock, its fault
 // switches, and the hooks tests use to watch and steer it. CEmulatorHost (a pseudo-terminal
 // on Linux) and CEmulatorPipeHost (a named pipe on Windows) derive from it and hand each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nubrel-emu ROOT [--state FILE] [--config FILE]
 // Puts an emulated converter under ROOT, prints NUBREL_SYSFS=... and NUBREL_DEVDIR=...
 // for the program, then takes control commands from stdin, one per line:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration file parser on arbitrary text, with and without factory values for what
 // is left out: a document that loads is written and read back to the same document.
 #include <cstddef>

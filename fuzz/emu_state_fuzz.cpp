@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulator's state file content: anything that loads writes back as text that loads to
 // the same state, and anything that does not load changes nothing and says why.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter session on a line whose every transfer the fuzzer steers. This file is the
 // device back-end of CHidDevice here (in place of hidraw): each request goes to an emulated
 // converter, and for each write and each wait for a reply the input chooses what happens —

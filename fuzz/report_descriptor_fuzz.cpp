@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Report lengths from arbitrary report descriptor bytes: the walk stays within the bytes it
 // is given, the lengths are never negative, and a descriptor cut short never describes longer
 // reports than the whole one (items only ever add bits).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A hidraw entry's uevent text and a SetupAPI hardware ID list made of arbitrary bytes,
 // matched against the converter's vendor and product.
 #include <cstddef>

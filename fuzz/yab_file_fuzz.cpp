@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layout file reader on arbitrary bytes (UTF-16 either way round, Shift-JIS, neither).
 // A file that reads applies to an image, and the image's own file then reads back whole,
 // without a problem, to the same maps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Automatic backups: before anything is written to a converter, its configuration as just
 // read from it is saved as a configuration file in the backup folder. The newest 50 are
 // kept. No device I/O here: the caller reads the converter and hands the result in.

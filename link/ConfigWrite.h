@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing a configuration to a converter, the one way every writer does it:
 //   1. the converter's state: read now, or the snapshot the caller read at attach and kept
 //      up to date with its own writes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One program's use of one converter: the device (with its lock), the exchange buffer and
 // the converter's commands, offered as whole operations that say what failed and why.
 // Not thread-safe; one thread drives a session at a time.

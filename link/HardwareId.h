@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Matching a device's hardware IDs (as Windows' SetupAPI lists them, or as the HID_ID line
 // of a Linux hidraw entry's uevent gives them) against a vendor and product. Plain C++ so
 // that it is tested on every platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finds the converter among the system's HID interfaces and moves single reports to and
 // from it. Knows nothing of the commands carried in the reports.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hidraw back-end of CHidDevice.
 //
 // Discovery walks <sysfs>/class/hidraw/hidrawN in numeric order and matches the HID_ID line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a platform back-end of CHidDevice provides. Only link/ includes this header; one
 // back-end file implements it (HidDeviceLinux.cpp or HidDeviceWin.cpp, chosen by the build).
 #pragma once

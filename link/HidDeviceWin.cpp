@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows back-end of CHidDevice.
 //
 // Discovery: SetupAPI lists the present interfaces of the HID class (its GUID comes from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What happened to an operation on the converter link: done, or why not.
 #pragma once
 

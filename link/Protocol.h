@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter's request/reply commands over the exchange buffer: version, settings
 // read and write, image block read and write.
 #pragma once

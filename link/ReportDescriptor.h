@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Report lengths of a HID interface, computed from its report descriptor the way the HID
 // class driver computes them: per report type and report ID, the bits of all main items of
 // that type, in whole bytes; the payload length is the largest of them.

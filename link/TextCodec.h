@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Widening of the converter's 8-bit version text to UTF-16.
 #pragma once
 

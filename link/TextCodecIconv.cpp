@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version text decoded with iconv (glibc knows the Windows code pages as CPnnn).
 #include "link/TextCodec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version text decoded with MultiByteToWideChar.
 #include "link/TextCodec.h"
 

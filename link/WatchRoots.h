@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where converters appear, for a watcher that wakes the supervisor.
 #pragma once
 

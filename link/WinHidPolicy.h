@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decisions of the Windows HID back-end that need nothing of Windows: which system errors
 // mean that the converter went away, which of several matching HID interfaces to take, and
 // whether an interface's report lengths fit the converter's exchanges. Plain C++ so that

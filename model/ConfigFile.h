@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration file: a ConverterConfig as UTF-8 TOML text that a person can read, edit
 // and keep in git. Function settings by caption, the key remap table one key per line, each
 // kana map as the keyboard's rows, the romaji table one kana per line; every byte of record

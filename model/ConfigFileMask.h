@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration file reader's guard against a fault of the TOML library it is built with.
 //
 // toml++ tests characters against a table of Unicode white space whose lookup has undefined

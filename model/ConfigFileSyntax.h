@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The names a configuration file is written with, shared by its reader and its writer.
 #pragma once
 

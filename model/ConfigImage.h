@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter's 512-byte configuration image: romaji table, three thumb maps and the
 // key remap table, with no header or checksum.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How configuration files and change lists name the items of a configuration and write
 // their values: keys by their labels, codes by their names, and a code as 0xNN wherever no
 // name would give the same code back. Every text is UTF-8. Each *Text function has a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter's whole configuration as one value: the function settings record and the
 // 512-byte configuration image, and the field-level difference between two of them, named
 // as a user knows the items (check box captions, key labels, kana glyphs).

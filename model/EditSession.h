@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration being edited, with one owner: the base (what the converter or the open
 // file holds), the current configuration (the base plus the pending edits) and where the
 // base came from. Every edit is a small command on the session; what is pending is never

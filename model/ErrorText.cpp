@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every wording of the file format errors, Japanese and English side by side. The English is
 // what nubrelctl has always printed; the Japanese is what the window shows.
 #include "model/ErrorText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter's function settings record: bytes 2..9 of the settings-read reply and of
 // the settings-write request.
 #pragma once

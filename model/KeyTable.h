@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's vocabulary of keys and kana: the 132-row key table, the none row, the
 // 116-row kana table, and CKeyTable, the value object that turns codes into texts and back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layout presets Nubrel ships as configuration files (res/layouts/, installed to
 // share/nubrel/layouts): configurations a user can open and apply.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole files in and out, safely.
 //
 // Writing: the content goes to a new temporary file in the target's folder, is flushed to the

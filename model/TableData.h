@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The constant rows behind the key table, the kana table and the default thumb maps, as
 // compile-time data so that index tables and the default image can be built from them
 // while compiling. Only the model's own sources include this header.

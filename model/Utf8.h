@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8 and UTF-16 for the texts of the tables and the files, and a check that keeps text
 // from elsewhere valid UTF-8 before it goes into a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Thumb-shift layout files as the software thumb-shift emulators read them ("yab" files):
 // the three kana maps to and from the sections [シフト無し], [左親指シフト] and [右親指シフト],
 // each four comma-separated rows of up to 13 cells, one cell per key of a Japanese PC

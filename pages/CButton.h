@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kana key button: a push button that paints itself as a flat coloured key cap with
 // its caption centred on one line. It knows nothing of kana; its owner sets the caption
 // and the colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dialog templates are laid out in dialog units: a quarter of the dialog font's average
 // character width across, an eighth of its character height down.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The first tab, "機能設定": keyboard type, judgement time and the option switches.
 #pragma once
 

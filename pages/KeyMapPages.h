@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two key block pages: "キー設定1" (main block) and "キー設定2" (extended block). Each
 // keeps a 132-slot working copy of the key remap table and edits its own share of it.
 #pragma once

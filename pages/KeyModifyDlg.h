@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key code chooser: a small modal dialog with a label naming the key and a drop-down
 // list of texts; it hands back the text the list shows when it closes.
 #pragma once

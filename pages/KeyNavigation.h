@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arrow keys on the key pages move the focus between keys as they lie on the keyboard:
 // left and right along the row, up and down to the nearest key of the row above or below.
 // Tab and Shift+Tab keep the template order.

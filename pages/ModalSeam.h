@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every modal dialog of the program (message boxes, the key code chooser, the About box)
 // runs through Exec, so that the poll and the focus tracking keep running inside its loop
 // and a test can watch and answer each dialog from inside that loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three thumb-shift kana map pages: no thumb key (index 0), left thumb key (1) and
 // right thumb key (2) held. Each shows its 58-byte map as a keyboard of 45 coloured kana
 // keys and lets the user choose the kana of each key from its short list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Base of the six settings pages: a child dialog of the main dialog, laid out in dialog
 // units of the dialog font, that ignores Enter and Esc, keeps a change flag, and remembers
 // which of its controls last had the keyboard focus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An up-down control: two small arrow buttons that step an integer within a range and
 // write it into a buddy edit field, which they sit against on its right. The up and down
 // arrow keys step it too while the buddy has the focus.

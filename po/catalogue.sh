@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # catalogue.sh template OUT     the texts nubrelctl's sources mark for translation, as OUT.pot
 # catalogue.sh update           po/ja.po brought up to date with the sources (msgmerge)
 # catalogue.sh check            fails when a marked text has no Japanese translation in po/ja.po,

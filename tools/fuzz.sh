@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # fuzz.sh [SECONDS] [TARGET...]
 # Builds the libFuzzer targets in fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/ (or $NUBREL_FUZZ_BUILD_DIR) and runs each for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nubrel-presets FOLDER: writes the layout presets that Nubrel ships (res/layouts/) from the
 // model's factory configuration:
 //   factory.nubrel                 the factory configuration

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds Qt 6 for 64-bit Windows (x86_64-w64-mingw32) once, from Debian's own qt6-base source
 # with Debian's patches applied, and keeps it in a cache folder keyed by the Debian version:
 #

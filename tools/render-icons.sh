@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Renders the program icon res/nubrel.svg to the PNG sizes that are installed and built in
 # (res/nubrel-SIZE.png). Run it after changing the SVG and commit the PNGs; it needs
 # rsvg-convert (Debian package librsvg2-bin).

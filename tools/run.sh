@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up and builds Nubrel, then runs it. With a real converter plugged in, Nubrel talks
 # to it. Otherwise an emulated converter is started for it in a temporary folder; the
 # emulator keeps its settings and image in the user's state folder, so edits survive, and

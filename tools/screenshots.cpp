@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Renders the main dialog before the converter is attached, then attached with each tab
 // selected, its file menu open, the list of changes shown before an Apply, and the About
 // box and the help page, to PNG files, and reports how long the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds Nubrel and renders its main dialog before and after it attaches a fresh emulated
 # converter, with each tab selected, plus the About box, to PNG files in shots/ (or the
 # folder given).

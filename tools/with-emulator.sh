@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # with-emulator.sh STATE_FILE COMMAND [ARG...]
 # Starts an emulated converter (nubrel-emu) in a temporary folder, keeping its settings and
 # image in STATE_FILE, runs COMMAND with NUBREL_SYSFS and NUBREL_DEVDIR pointing at it, and

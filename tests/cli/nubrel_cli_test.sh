@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # nubrel_cli_test.sh NUBREL
 # `nubrel --help` and `--version` print and exit 0 with no display at all: no DISPLAY,
 # no WAYLAND_DISPLAY and no QT_QPA_PLATFORM. Without those options, and with no display or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The nubrel-emu program: the lines it prints, its control commands and its clean-up.
 #include <gtest/gtest.h>
 

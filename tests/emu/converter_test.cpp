@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated converter's answers, its fault switches and its state file.
 #include <gtest/gtest.h>
 

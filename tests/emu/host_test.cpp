@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated converter under a folder: its sysfs entry and node, raw 64-byte replies on
 // the node, unplug and plug.
 #include <gtest/gtest.h>

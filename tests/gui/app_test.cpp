@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog on its own: start-up state, tabs and page switch, the About item, and
 // the Apply-enabling rule while no converter is attached.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Apply against an emulated converter: which writes each change flag causes, that only the
 // flagged pages store their share, the kept settings byte going back unchanged, the image
 // read back and compared, the "Error" box for a refused or corrupted write with the changes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog against an emulated converter: it attaches and loads what the converter holds.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kana key button's painting, read back from grabbed images: face, frame, the unpainted
 // outer ring, the caption colours, the focus rectangle, and the pressed state; one paint
 // drawn directly for a state a widget cannot reach (focused and disabled at once).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Configurations as documents in the main dialog, against an emulated converter: a file
 // opened as pending edits and applied, Save as compared with the command line's save,
 // factory defaults and revert, the list of changes before Apply, the backup before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A converter that is pulled out, falls silent or answers too late at each exchange of an
 // attach and of an Apply: the sequence ends within its bounds, nothing half read reaches the
 // pages, nothing failed is reported as written, and the next sequence is exactly right (no

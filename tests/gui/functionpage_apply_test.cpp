@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The first tab against an emulated converter: what the user changes there arrives in the
 // converter's settings record after Apply, and nothing else changes.
 #include <QLineEdit>

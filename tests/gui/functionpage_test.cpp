@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The function settings page: what a record shows, what clicks and steps do to the bytes,
 // the judgement time check, Enter and Esc, and which control the page remembers.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard reaches everything: arrow keys between the keys as they lie, 適用 by its
 // mnemonic, Ctrl+Enter and the file menu, drawn as the default button only while Enter
 // presses it, and Esc on a page asking to close as Esc on the dialog does.

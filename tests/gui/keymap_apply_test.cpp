@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two key block tabs against an emulated converter: remapped keys and thumb outputs
 // arrive in the converter after Apply, exactly where they belong, and nothing else moves.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two key block pages on their own: every key button against its template row, the
 // chooser each opens and what it edits, the share copies, the keyboard-type enabling.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key code chooser: list order, preselection, and what each way of closing hands back:
 // OK and Enter confirm the entry the list shows, Esc, キャンセル and the close box cancel (no answer).
 #include <QComboBox>

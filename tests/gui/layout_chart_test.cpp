@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layout chart: every key carries the three faces of its kana maps exactly once at its
 // place in the SVG, the keys measure 18 mm from key to key in the SVG's own text positions,
 // the PDF is one A4 landscape page, the PNG shows the hand colours, a remapped key says what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file menu's layout commands on a stand-in for the main dialog: their place before
 // Exit, the chart exported and printed (the print dialog answered through the seam, the
 // printer turned into a PDF file), and yab files written and read back as edits, a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every caption has its room: the main dialog on each tab, its file menu's boxes, the key
 // code chooser, the list of changes before 適用, the About box and the help page. CTest
 // runs this under ja_JP.UTF-8 and C.UTF-8, with all fonts and with Noto CJK alone, at

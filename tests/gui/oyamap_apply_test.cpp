@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three kana tabs against an emulated converter: attach shows the converter's maps on
 // the keys, and a kana chosen on a tab reaches the converter's image, at that map's byte
 // only, after Apply with its read-back verification.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three kana map pages on their own: every key of every page against its template row
 // and list, the chooser each key opens and what it stores and shows, the image copies, and
 // the plain buttons, Enter, Esc and the remembered key.

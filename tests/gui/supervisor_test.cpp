@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The connection supervisor against an emulated converter: attach loads the version, the
 // settings record and the image into the pages; removal drops pending changes; a converter
 // that does not answer is abandoned and retried after a pause; a converter the user may not

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # install_test.sh CHECK SOURCE_DIR BUILD_DIR
 # What Nubrel installs, checked with Debian's own tools. Exits 77 (skipped) when the tool a
 # check needs is missing; tools/setup.sh installs them all.

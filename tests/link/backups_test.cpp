@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Backups: names, order, the newest 50, a folder that cannot be written, and which backup
 // restore without an argument takes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one write path against the emulated converter: the plan from the difference, the
 // backup before the first byte (no backup, no write), a verification failure reported with
 // its backup, a restore's record, and the kept settings byte that stays the converter's.

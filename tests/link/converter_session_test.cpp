@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter session's whole operations against the emulated converter: what each fault
 // makes of an attach read and of an Apply, and the reason it gives.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real transport and protocol against the emulated converter's device node, found the
 // way the program finds it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Matching the first of a device's hardware IDs, and a hidraw entry's uevent text, against
 // the converter's vendor and product.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hidraw transport against fake sysfs trees: discovery, opening, the report framing
 // and the checks made before any I/O.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows transport: discovery through SetupAPI and through the pipe stand-in, and the
 // checks made when opening.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The nubrelctl configuration commands against an emulated converter: save, load, reset
 // and restore with their backups, diff, show, and the help. Run on Linux and, cross-built,
 // under Wine; the full disk (a shell's file size limit) is tried on POSIX systems only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nubrelctl's layout commands as a user runs them: yab layout files out of and into a
 // configuration file (in every build), and the chart from the converter (where Qt is built;
 // elsewhere the command says it is not there).

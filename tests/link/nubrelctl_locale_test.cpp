@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nubrelctl speaks Japanese under a Japanese locale and English otherwise: the same commands
 // in both, with the Japanese locale named whether or not the system has it generated.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The nubrelctl device commands, run as a user runs them, against an emulated converter.
 #include <gtest/gtest.h>
 

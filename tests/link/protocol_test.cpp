@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter commands through the real transport, against a scripted peer that can give
 // replies a well-behaved converter never would.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter's version text widened from code pages 932 (Shift-JIS, Microsoft's variant)
 // and 1252, with a replacement character for each byte that begins no character.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows back-end's decisions that need no Windows: which errors mean the converter
 // went away, which of a composite device's matching interfaces is taken, which report
 // lengths carry the converter's exchanges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration file: every byte of awkward configurations reads back exactly, saving
 // is stable, and broken files are refused whole with the line and the reason.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration value, the names its items and values go by, and the field-level
 // difference between two configurations.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The default configuration image against the byte values it must hold, written out here
 // independently of the rows the model builds it from.
 #include <gtest/gtest.h>

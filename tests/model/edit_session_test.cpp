@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration being edited: sequences of edits and the difference they leave, the
 // kept settings byte a converter keeps, where the base comes from, and the steps the
 // observer sees.

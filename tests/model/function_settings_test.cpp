@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Option bit edits of the function settings check boxes, with their companion bits.
 #include <gtest/gtest.h>
 

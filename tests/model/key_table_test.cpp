@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key and kana table lookups: first row wins, exact code-unit comparison, empty text or 0
 // for anything no row carries.
 #include <gtest/gtest.h>

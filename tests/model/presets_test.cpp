@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shipped layout presets: each is what the preset writer gives, loads, and reads back
 // and writes out the same; the swapped preset has the factory thumb maps exchanged; the
 // NICOLA preset is what a NICOLA layout file, as the emulators keep it, imports to.

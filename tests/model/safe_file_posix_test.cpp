@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-file writes and reads where POSIX shows more: a write cut short keeps the old file,
 // a replaced file keeps its mode (and for root its owner), links, pipes, devices and
 // folders as targets, stale temporary files, and inputs that are not regular files.

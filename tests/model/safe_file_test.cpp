@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-file writes: the target ends up either old or new, and no temporary file stays
 // behind. (The POSIX-only cases, a write cut short and the kept permission bits, are in
 // safe_file_posix_test.cpp.)

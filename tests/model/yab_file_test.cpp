@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Layout files: the three kana maps go out and come back the same; broken files are
 // reported by row and column and change nothing they should not.
 #include <gtest/gtest.h>

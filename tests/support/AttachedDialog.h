@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog attached to an emulated converter, driven as a user drives it: tabs are
 // chosen, buttons clicked, the key code chooser answered and Apply pressed. Every message
 // box is recorded and answered (No to the question after a write, unless told otherwise).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a program as a user runs it: in a given folder, with its standard output and
 // standard error going to files. Several may run at once; Wait gives the exit status.
 #pragma once

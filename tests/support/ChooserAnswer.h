@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Answers the key code chooser the way a user does, and records what it showed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An emulated converter for GUI tests: the emulator hook (EmulatedLink) under a temporary
 // folder of its own, so that the program finds the converter through the same walk and
 // device node it uses for a real one. XDG_STATE_HOME points into the folder too, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulator hook: one emulated converter served where the link looks for converters,
 // with the environment that points the link there, for the life of the object. On Linux a
 // fake sysfs entry and a pseudo-terminal under a folder (CEmulatorHost), on Windows a named

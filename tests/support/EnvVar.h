@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sets an environment variable for the life of the object, then puts it back as it was.
 // On Windows both the C library's copy and the process's own block change, so that the
 // Win32 calls and child processes see the value too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hand-made converters for the link tests and benchmarks: hidraw entries written into a fake
 // sysfs tree, the environment seam that points the link at it, and a scripted peer that
 // serves a pseudo-terminal device node with canned replies. On Windows the scripted peer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole files as bytes, for tests that set up what is read and check what was written.
 #pragma once
 

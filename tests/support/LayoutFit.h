@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks that every visible caption in a window has the room its text needs: a label, check
 // box, radio button, push button or group title is at least as wide as its text (as the
 // font and the style measure it) and as high as a line of it, does not run under a neighbour it lies beside, and a tab

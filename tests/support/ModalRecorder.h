@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Records every message box the program shows through the modal seam and answers it, so
 // a test neither hangs in a modal loop nor depends on timing. The list of changes shown
 // before an Apply is recorded apart and answered with 適用 unless told otherwise. Other

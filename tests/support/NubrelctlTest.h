@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running nubrelctl as a user runs it, against an emulated converter: a temporary folder,
 // the converter served where the link looks, a short reply bound, and the backup folder
 // (XDG_STATE_HOME) inside the temporary folder, never the user's own.

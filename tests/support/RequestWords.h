@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter's requests as short words, for tests that check what the program sent:
 // "v", "g", "s", "r<block>.<half>", "w<block>.<half>".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted peer on Windows: a named pipe, standing in for the converter's device, served
 // with canned replies. The stand-in seam (NUBREL_WIN_DEVICE_PIPE) points the link at it for
 // the peer's life. Included by FakeHidraw.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh folder under the system's temporary folder, removed with everything in it when
 // the object goes. Works wherever std::filesystem does (Linux, Windows).
 #pragma once

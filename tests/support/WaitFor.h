@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Waiting on a condition instead of sleeping: the condition is polled until it holds or the
 // bound runs out. The bound is a parameter, so that a test can give a slow machine (or a
 // sanitizer build) more time without changing what it checks; a passing test never waits

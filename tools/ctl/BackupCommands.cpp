@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The automatic backups: backups lists them, restore writes one back onto the converter.
 #include <cstdio>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layout chart for nubrelctl: drawn with Qt where the build has it; a build without
 // Qt (the Windows cross build) has no chart.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A build without Qt: no chart.
 #include "tools/ctl/Chart.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chart drawn by the chart library (chart/LayoutChart.h). Qt needs an application object for its fonts;
 // nubrelctl opens no window, so it takes the offscreen platform unless told otherwise.
 #include "tools/ctl/Chart.h"

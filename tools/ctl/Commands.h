@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The handlers of nubrelctl's commands, by group; main.cpp holds the table that names them.
 // Each gets its invocation (the arguments after the command's name, already checked against
 // the command's counts) and gives the exit status.

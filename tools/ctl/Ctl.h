@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every nubrelctl command shares: the exit statuses, the one-line failure report, safe
 // output files, reading configuration files, and the invocation a command runs in, which
 // opens the converter session once for the command that needs it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Commands that read the converter: info, save, read-image.
 #include <chrono>
 #include <cstdint>

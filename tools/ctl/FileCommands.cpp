@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Commands on configuration files and images: diff, show, default-image.
 #include <cstdio>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Commands on the kana layout: chart draws it, export-yab and import-yab carry it to and
 // from yab layout files.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nubrelctl speaks Japanese under a Japanese locale and English otherwise. The English texts
 // in the code are the message identifiers of GNU gettext's catalogue "nubrelctl"
 // (po/ja.po, compiled into share/locale/ja/LC_MESSAGES/nubrelctl.mo); a build without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nubrelctl writes UTF-8. Terminals on Linux take it as it is; a Windows console shows it
 // as text only while its output code page is UTF-8.
 #pragma once

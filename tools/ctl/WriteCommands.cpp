@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Commands that write the converter, each after a backup of what it held: load, reset,
 // write-image.
 #include <algorithm>

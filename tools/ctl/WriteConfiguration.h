@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing to the converter through the program's one write path (link/ConfigWrite): the
 // backup first, then the writes; what nubrelctl says on the way and when a write fails
 // after the backup.

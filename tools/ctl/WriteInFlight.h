@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signals while a write to the converter is in flight. A write cut off half way leaves the
 // converter with part of the new configuration, so the first SIGINT, SIGTERM or SIGHUP lets
 // the write finish (the program then ends with 128 + the signal's number); a second one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nubrelctl: command-line access to the converter and its configuration.
 //
 //   nubrelctl info                        the converter's version text and settings record
