@@ -20,6 +20,18 @@ bool NeedsEscape(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
+// text between two quote marks. Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
+// on a literal added to a temporary string.
+std::string Enclosed(char quote, std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += quote;
+    out.append(text);
+    out += quote;
+    return out;
+}
+
 }  // namespace
 
 std::string config_file::Quote(std::string_view text)
@@ -38,9 +50,9 @@ std::string config_file::Quote(std::string_view text)
             literalOk = false;
     }
     if (plain)
-        return "\"" + std::string(text) + "\"";
+        return Enclosed('"', text);
     if (literalOk)
-        return "'" + std::string(text) + "'";
+        return Enclosed('\'', text);
     std::string out = "\"";
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -97,7 +109,7 @@ void WriteFunction(std::string& out, const FunctionSettings::Record& record)
 {
     using namespace FunctionSettings;
     out += "# 機能設定: the function settings, each check box by its caption.\n";
-    out += "[" + std::string(kFunctionSection) + "]\n";
+    out.append("[").append(kFunctionSection).append("]\n");
     out += Line(kJudgementTimeCaption, std::to_string(At(record, kJudgementTime)));
     const std::uint8_t type = At(record, kKeyboardType);
     const std::optional<std::string> typeName = cn::KeyboardTypeName(type);
@@ -121,7 +133,7 @@ void WriteFunction(std::string& out, const FunctionSettings::Record& record)
 void WriteKeys(std::string& out, const ConfigImage& image)
 {
     out += "\n# キー設定: the key remap table, one key of the keyboard per line = the PC key it sends.\n";
-    out += "[" + std::string(kKeysSection) + "]\n";
+    out.append("[").append(kKeysSection).append("]\n");
     for (std::size_t code = 0; code < kKeyRemapSize; ++code) {
         const std::uint8_t usage = image[kKeyRemapOffset + code];
         std::string value = UsageValue(usage);
@@ -140,7 +152,7 @@ void WriteKana(std::string& out, const ConfigImage& image)
            "# one key, left to right. \"other\" holds the slots no key of the page shows.\n";
     for (std::size_t map = 0; map < kThumbMapCount; ++map) {
         const std::size_t base = kThumbMapOffset[map];
-        out += "[" + std::string(kKanaSection) + "." + Quote(cn::kKanaMapNames[map]) + "]\n";
+        out.append("[").append(kKanaSection).append(".").append(Quote(cn::kKanaMapNames[map])).append("]\n");
         for (const cn::KanaRow& row : cn::kKanaRows) {
             std::string values = "[";
             for (std::size_t k = 0; k < row.keys.size(); ++k) {
@@ -166,7 +178,7 @@ void WriteKana(std::string& out, const ConfigImage& image)
 void WriteRomaji(std::string& out, const ConfigImage& image)
 {
     out += "\n# The romaji table: the PC keys that spell each kana when romaji output is on.\n";
-    out += "[" + std::string(kRomajiSection) + "]\n";
+    out.append("[").append(kRomajiSection).append("]\n");
     for (std::uint8_t kana : cn::RomajiKana()) {
         const RomajiSlot slot = *RomajiSlotFor(kana);
         std::size_t used = slot.width;
