@@ -31,7 +31,7 @@ CReviewDlg::CReviewDlg(const std::vector<ConfigChange>& changes, QWidget* parent
     m_table->setWordWrap(false);
     int row = 0;
     for (const ConfigChange& change : changes) {
-        const QString cells[] = {QString::fromUtf8(SectionName(change.section)), QString::fromStdString(change.item),
+        const QString cells[] = {QString::fromUtf8(SectionName(change.section)), QString::fromStdString(JapaneseItem(change.item)),
                                  QString::fromStdString(JapaneseValue(change.before)),
                                  QString::fromStdString(JapaneseValue(change.after))};
         for (int column = 0; column < 4; ++column)

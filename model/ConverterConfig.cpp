@@ -180,9 +180,27 @@ std::string JapaneseValue(const std::string& value)
     return value;
 }
 
+std::string JapaneseItem(const std::string& item)
+{
+    namespace cn = config_names;
+    if (item == cn::kKeptByteName)
+        return "変換器が保持するバイト";
+    const auto& others = cn::OtherBitsItems();
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (item == others[i].name)
+            return "オプションバイト " + std::to_string(i + 1) + " のその他のビット";
+    }
+    for (const cn::Companion& companion : cn::Companions()) {
+        if (item == companion.name)
+            return std::string(companion.box->caption) + " の連動ビット";
+    }
+    return item;
+}
+
 std::string FormatChange(const ConfigChange& change, bool japanese)
 {
     const auto word = [japanese](const std::string& value) { return japanese ? JapaneseValue(value) : value; };
-    return std::string(SectionName(change.section)) + " \"" + change.item + "\": " + word(change.before) + " -> " +
+    const std::string item = japanese ? JapaneseItem(change.item) : change.item;
+    return std::string(SectionName(change.section)) + " \"" + item + "\": " + word(change.before) + " -> " +
            word(change.after);
 }

@@ -65,3 +65,7 @@ std::string FormatChange(const ConfigChange& change, bool japanese = false);
 // A change's value as a Japanese reader sees it: "on", "off" and "follows" read オン, オフ
 // and 連動; every other value (key names, kana, numbers) reads the same in both.
 std::string JapaneseValue(const std::string& value);
+// A change's item as a Japanese reader sees it: the record's bytes that no check box shows
+// ("kept byte", "option byte 2, other bits", "companion bit of CAPTION") by Japanese names;
+// captions, key names and glyphs read the same in both.
+std::string JapaneseItem(const std::string& item);

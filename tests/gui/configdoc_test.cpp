@@ -113,7 +113,7 @@ QStringList RowsOf(const std::vector<ConfigChange>& changes)
 {
     QStringList rows;
     for (const ConfigChange& c : changes)
-        rows << QStringList{QString::fromUtf8(SectionName(c.section)), QString::fromStdString(c.item),
+        rows << QStringList{QString::fromUtf8(SectionName(c.section)), QString::fromStdString(JapaneseItem(c.item)),
                             QString::fromStdString(JapaneseValue(c.before)), QString::fromStdString(JapaneseValue(c.after))}
                     .join(QLatin1Char('\t'));
     return rows;

@@ -148,15 +148,18 @@ TEST_P(ConverterConfigDiff, NamesEachChangedItemOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, ConverterConfigDiff, ::testing::ValuesIn(kDiffCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConverterConfigDiff, JapaneseWordsOnOffAndFollows)
+TEST(ConverterConfigDiff, JapaneseWordsValuesAndTheBytesNoBoxShows)
 {
     ConverterConfig config = ConverterConfig::Factory();
     At(config.record, 5) = 0x00, At(config.record, 6) = 0x81;
+    At(config.record, 4) = 0x0F, At(config.record, 2) = 0x5A;
     std::vector<std::string> lines;
     for (const ConfigChange& change : Diff(ConverterConfig::Factory(), config))
         lines.push_back(FormatChange(change, true));
     EXPECT_EQ(lines, (std::vector<std::string>{"機能設定 \"[F13]を”全角英数”にする\": オフ -> オン",
-                                               "機能設定 \"companion bit of [F13]を”全角英数”にする\": 連動 -> オフ"}));
+                                               "機能設定 \"[F13]を”全角英数”にする の連動ビット\": 連動 -> オフ",
+                                               "機能設定 \"オプションバイト 1 のその他のビット\": 0x40 -> 0x00",
+                                               "機能設定 \"変換器が保持するバイト\": 0x00 -> 0x5A"}));
     EXPECT_EQ(JapaneseValue("Space"), "Space");  // key names are the same in both
 }
 

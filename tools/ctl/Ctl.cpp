@@ -141,6 +141,8 @@ ConverterConfig WithConvertersKeptByte(ConverterConfig target, const ConverterSn
 void PrintChanges(const std::vector<ConfigChange>& changes)
 {
     for (ConfigChange change : changes) {
+        if (UserLanguage() == Language::Japanese)
+            change.item = JapaneseItem(change.item);
         change.before = ValueText(change.before);
         change.after = ValueText(change.after);
         std::printf("%s\n", FormatChange(change).c_str());
