@@ -425,6 +425,7 @@ void CNubrelDlg::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     menu.addAction(m_openAction);
     menu.addAction(m_saveAsAction);
+    menu.addAction(m_backupsAction);
     menu.addSeparator();
     menu.addAction(m_factoryAction);
     menu.addAction(m_revertAction);
