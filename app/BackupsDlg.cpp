@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/ReviewDlg.h"
 #include "pages/DialogUnits.h"
 
 const QString CBackupsDlg::kCaption = QStringLiteral("バックアップから復元");
@@ -200,18 +201,7 @@ void CBackupsDlg::ShowSelected()
     const std::vector<ConfigChange> changes =
         Diff(m_current, WithKeptByteOf(item->document->config, m_current.record));
     m_diffNote->setText(changes.empty() ? kSameText : kDifferText.arg(changes.size()));
-    m_diff->setRowCount(static_cast<int>(changes.size()));
-    int row = 0;
-    for (const ConfigChange& change : changes) {
-        const QString cells[] = {QString::fromUtf8(SectionName(change.section)), QString::fromStdString(change.item),
-                                 QString::fromStdString(JapaneseValue(change.before)),
-                                 QString::fromStdString(JapaneseValue(change.after))};
-        for (int column = 0; column < 4; ++column)
-            m_diff->setItem(row, column, new QTableWidgetItem(cells[column]));
-        ++row;
-    }
-    m_diff->resizeColumnsToContents();
-    m_diff->horizontalHeader()->setStretchLastSection(true);
+    ShowChanges(*m_diff, changes);
 }
 
 namespace {
