@@ -1235,11 +1235,13 @@ void CNubrelDlg::OnBackups()
 {
     if (IsBusy() || !m_connected)
         return;
-    CBackupsDlg backups(Backups::DefaultFolder(), m_converterVersion, m_baseConfig, this);
+    const QString version = m_converterVersion;
+    CBackupsDlg backups(Backups::DefaultFolder(), version, m_baseConfig, this);
     const int result = ModalSeam::Exec(backups);
     const CBackupsDlg::Item* chosen = backups.Selected();
-    // The converter may have gone, or an attach begun, while the list was up.
-    if (!chosen || !chosen->document || IsBusy() || !m_connected)
+    // The converter may have gone, been replaced by another, or an attach begun while the
+    // list was up.
+    if (!chosen || !chosen->document || IsBusy() || !m_connected || m_converterVersion != version)
         return;
     const QString path = QFile::decodeName(QByteArray::fromStdString(chosen->entry.path));
     if (result == CBackupsDlg::Restore) {

@@ -34,6 +34,9 @@ QAction* BackupsAction(CNubrelDlg& dlg)
 // Runs the backups dialog from the file menu; `use` inspects it and must end it.
 bool RunBackupsDialog(AttachedDialog& attached, const std::function<void(CBackupsDlg&)>& use)
 {
+    QAction* action = BackupsAction(attached.Dlg());
+    if (!action || !action->isEnabled())
+        return false;
     bool seen = false;
     attached.Boxes().OnOtherDialog([&](QDialog& dialog) {
         auto* backups = qobject_cast<CBackupsDlg*>(&dialog);
@@ -46,10 +49,9 @@ bool RunBackupsDialog(AttachedDialog& attached, const std::function<void(CBackup
         if (backups->isVisible())
             backups->reject();
     });
-    QAction* action = BackupsAction(attached.Dlg());
-    if (!action || !action->isEnabled())
-        return false;
     action->trigger();
+    // The handler refers to this call's locals: it goes with them.
+    attached.Boxes().OnOtherDialog([](QDialog& dialog) { dialog.reject(); });
     return seen;
 }
 
