@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/BackupsDlg.h"
 #include "app/DocumentFiles.h"
 #include "app/FileChooser.h"
 #include "app/LayoutCommands.h"
@@ -70,6 +72,8 @@ const QString CNubrelDlg::kOpenItemText = QStringLiteral("開く(&O)...");
 const QString CNubrelDlg::kSaveAsItemText = QStringLiteral("名前を付けて保存(&A)...");
 const QString CNubrelDlg::kFactoryItemText = QStringLiteral("工場出荷時の設定(&D)");
 const QString CNubrelDlg::kRevertItemText = QStringLiteral("変更を元に戻す(&R)");
+const QString CNubrelDlg::kBackupsItemText = QStringLiteral("バックアップから復元(&B)...");
+const QString CNubrelDlg::kBackupLoadedText = QStringLiteral("%1 のバックアップを変更として読み込みました。適用で書き込みます。");
 const QString CNubrelDlg::kCloseQuestionText =
     QStringLiteral("変更がまだ変換器に書き込まれていません。\n書き込んでから終了しますか？\n\n"
                    "「いいえ」で変更を捨てて終了し、「キャンセル」で画面に戻ります。");
@@ -291,6 +295,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     };
     m_openAction = command(kOpenItemText, QKeySequence(Qt::CTRL | Qt::Key_O), &CNubrelDlg::OnOpen);
     m_saveAsAction = command(kSaveAsItemText, QKeySequence(Qt::CTRL | Qt::Key_S), &CNubrelDlg::OnSaveAs);
+    m_backupsAction = command(kBackupsItemText, QKeySequence(), &CNubrelDlg::OnBackups);
     m_recentMenu = new QMenu(kRecentMenuText, this);
     m_mainMenu->FileMenu()->insertMenu(m_mainMenu->ExitAction(), m_recentMenu);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &CNubrelDlg::FillRecentMenu);
@@ -420,6 +425,7 @@ void CNubrelDlg::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     menu.addAction(m_openAction);
     menu.addAction(m_saveAsAction);
+    menu.addAction(m_backupsAction);
     menu.addSeparator();
     menu.addAction(m_factoryAction);
     menu.addAction(m_revertAction);
@@ -1124,6 +1130,8 @@ void CNubrelDlg::UpdateCommands()
     m_saveAsAction->setEnabled(idle);
     m_factoryAction->setEnabled(idle);
     m_revertAction->setEnabled(idle && (m_connected || m_editingFile));
+    // Backups are of a converter and are restored to one: only with one attached.
+    m_backupsAction->setEnabled(idle && m_connected);
 }
 
 void CNubrelDlg::OnOpen()
@@ -1221,6 +1229,27 @@ void CNubrelDlg::OnFactoryDefaults()
 {
     LoadConfigAsEdits(ConverterConfig::Factory());
     ShowHoldings();  // no note about another file's converter stays
+}
+
+void CNubrelDlg::OnBackups()
+{
+    if (IsBusy() || !m_connected)
+        return;
+    const QString version = m_converterVersion;
+    CBackupsDlg backups(Backups::DefaultFolder(), version, m_baseConfig, this);
+    const int result = ModalSeam::Exec(backups);
+    const CBackupsDlg::Item* chosen = backups.Selected();
+    // The converter may have gone, been replaced by another, or an attach begun while the
+    // list was up.
+    if (!chosen || !chosen->document || IsBusy() || !m_connected || m_converterVersion != version)
+        return;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(chosen->entry.path));
+    if (result == CBackupsDlg::Restore) {
+        LoadConfigAsEdits(chosen->document->config);
+        SetStatus(kBackupLoadedText.arg(CBackupsDlg::TimeText(chosen->entry)));
+    } else if (result == CBackupsDlg::OpenDocument) {
+        OpenFile(path);
+    }
 }
 
 void CNubrelDlg::OnRevert()

@@ -88,6 +88,8 @@ public:
     static const QString kSaveAsItemText;      // "名前を付けて保存(&A)..."
     static const QString kFactoryItemText;     // "工場出荷時の設定(&D)"
     static const QString kRevertItemText;      // "変更を元に戻す(&R)"
+    static const QString kBackupsItemText;     // "バックアップから復元(&B)..."
+    static const QString kBackupLoadedText;    // %1: the backup's date and time, after 復元 in the backups dialog
     static const QString kCloseQuestionText;   // pending edits for the converter at close
     static const QString kCloseSaveQuestionText;  // pending edits of a file at close
     static const QString kAttachQuestionText;  // a converter attached while a file is edited
@@ -134,6 +136,8 @@ public:
     // a converter attached its own kept settings byte stays. With neither a converter nor
     // a file, the pages become an unnamed file being edited.
     void LoadConfigAsEdits(const ConverterConfig& config);
+    // The attached converter's version text; empty without one.
+    const QString& ConverterVersion() const { return m_converterVersion; }
     // The attached converter's version text, else the open file's name, else empty.
     QString DocumentTitle() const;
     // The files last opened or saved, newest first (kept in the program's settings).
@@ -156,6 +160,9 @@ public:
     void OnSaveAs();
     void OnFactoryDefaults();
     void OnRevert();
+    // Lists the attached converter's backups; the one the user restores becomes pending
+    // edits (written by Apply, after a new backup), or it is opened as a document.
+    void OnBackups();
     // Opens a configuration file: with a converter as pending edits, without one as the file
     // being edited. A broken file is reported in a box and changes nothing. False then.
     bool OpenFile(const QString& path);
@@ -289,6 +296,7 @@ private:
     QAction* m_saveAsAction = nullptr;
     QAction* m_factoryAction = nullptr;
     QAction* m_revertAction = nullptr;
+    QAction* m_backupsAction = nullptr;
     QMenu* m_recentMenu = nullptr;
     QAction* m_applyAction = nullptr;
 

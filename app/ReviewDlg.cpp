@@ -13,6 +13,22 @@
 const QString CReviewDlg::kCaption = QStringLiteral("変更の確認");
 const QString CReviewDlg::kHeaderText = QStringLiteral("次の %1 項目を親指シフト変換器に書き込みます。");
 
+void ShowChanges(QTableWidget& table, const std::vector<ConfigChange>& changes)
+{
+    table.setRowCount(static_cast<int>(changes.size()));
+    int row = 0;
+    for (const ConfigChange& change : changes) {
+        const QString cells[] = {QString::fromUtf8(SectionName(change.section)), QString::fromStdString(JapaneseItem(change.item)),
+                                 QString::fromStdString(JapaneseValue(change.before)),
+                                 QString::fromStdString(JapaneseValue(change.after))};
+        for (int column = 0; column < 4; ++column)
+            table.setItem(row, column, new QTableWidgetItem(cells[column]));
+        ++row;
+    }
+    table.resizeColumnsToContents();
+    table.horizontalHeader()->setStretchLastSection(true);
+}
+
 CReviewDlg::CReviewDlg(const std::vector<ConfigChange>& changes, QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -29,17 +45,7 @@ CReviewDlg::CReviewDlg(const std::vector<ConfigChange>& changes, QWidget* parent
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(false);
-    int row = 0;
-    for (const ConfigChange& change : changes) {
-        const QString cells[] = {QString::fromUtf8(SectionName(change.section)), QString::fromStdString(JapaneseItem(change.item)),
-                                 QString::fromStdString(JapaneseValue(change.before)),
-                                 QString::fromStdString(JapaneseValue(change.after))};
-        for (int column = 0; column < 4; ++column)
-            m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
-        ++row;
-    }
-    m_table->resizeColumnsToContents();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    ShowChanges(*m_table, changes);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
 
     m_apply = new QPushButton(QStringLiteral("適用"), this);

@@ -14,6 +14,10 @@
 class QPushButton;
 class QTableWidget;
 
+// Fills table (four columns: section, item, before, after) with one row per change, values
+// in the words the list of changes uses; the columns take their contents' widths.
+void ShowChanges(QTableWidget& table, const std::vector<ConfigChange>& changes);
+
 class CReviewDlg : public QDialog {
     Q_OBJECT
 public:

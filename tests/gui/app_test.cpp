@@ -286,7 +286,8 @@ void AppTest::menuBarCommands()
         return items;
     };
     QCOMPARE(texts(dlg.MainMenu().FileMenu()),
-             (QStringList{u"開く(&O)..."_qs, u"名前を付けて保存(&A)..."_qs, u"最近使ったファイル(&F)"_qs,
+             (QStringList{u"開く(&O)..."_qs, u"名前を付けて保存(&A)..."_qs, u"バックアップから復元(&B)..."_qs,
+                          u"最近使ったファイル(&F)"_qs,
                           u"工場出荷時の設定(&D)"_qs, u"変更を元に戻す(&R)"_qs, u"適用(&W)"_qs, u"配列表を書き出す(&C)..."_qs, u"配列表を印刷(&P)..."_qs,
                           u"配列ファイルを読み込む(&I)..."_qs, u"配列ファイルに書き出す(&E)..."_qs, u"終了(&X)"_qs}));
     QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -357,7 +358,8 @@ void AppTest::aboutItemInContextMenu()
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 300), dlg.mapToGlobal(QPoint(20, 300)));
     QApplication::sendEvent(&dlg, &event);
     // The file menu's configuration commands, then About, last.
-    QCOMPARE(items, (QStringList{QStringLiteral("開く(&O)..."), QStringLiteral("名前を付けて保存(&A)..."), QString(),
+    QCOMPARE(items, (QStringList{QStringLiteral("開く(&O)..."), QStringLiteral("名前を付けて保存(&A)..."),
+                                 QStringLiteral("バックアップから復元(&B)..."), QString(),
                                  QStringLiteral("工場出荷時の設定(&D)"), QStringLiteral("変更を元に戻す(&R)"), QString(),
                                  QStringLiteral("バージョン情報 Nubrel(&A)...")}));
     QCOMPARE(aboutTitle, QStringLiteral("バージョン情報 Nubrel"));

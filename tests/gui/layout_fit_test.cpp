@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every caption has its room: the main dialog on each tab, its file menu's boxes, the key
-// code chooser, the list of changes before 適用, the About box and the help page. CTest
+// code chooser, the list of changes before 適用, the backups dialog, the About box and the
+// help page. CTest
 // runs this under ja_JP.UTF-8 and C.UTF-8, with all fonts and with Noto CJK alone, at
 // scale factors 1, 1.5 and 2: the dialog font, and with it the dialog units, differ in each.
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <chrono>
 #include <QtTest>
 
 #include "app/AboutDlg.h"
+#include "app/BackupsDlg.h"
 #include "app/HelpDlg.h"
 #include "app/NubrelApp.h"
 #include "app/NubrelDlg.h"
 #include "app/ReviewDlg.h"
+#include "link/Backups.h"
 #include "model/ConverterConfig.h"
 #include "pages/CButton.h"
 #include "pages/DialogUnits.h"
@@ -31,6 +36,7 @@ private slots:
     void boxesFit();
     void chooserFits();
     void reviewListFits();
+    void backupsDialogFits();
     void aboutAndHelpFit();
 };
 
@@ -125,6 +131,26 @@ void LayoutFitTest::reviewListFits()
     review.show();
     QVERIFY(QTest::qWaitForWindowExposed(&review));
     const QStringList findings = LayoutFindings(review, review.windowTitle());
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+}
+
+void LayoutFitTest::backupsDialogFits()
+{
+    // One backup that differs from the converter and is selected, so that every text shows.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const ConverterConfig before = ConverterConfig::Factory();
+    ConverterConfig after = before;
+    for (std::size_t i = 0; i < after.image.bytes.size(); i += 7)
+        after.image[i] ^= 0x01;
+    std::string error;
+    QVERIFY(Backups(folder.path().toStdString())
+                .Save(before, "NUBREL-EMU Ver1.00", "write-image", "", std::chrono::system_clock::now(), &error));
+    CBackupsDlg backups(folder.path().toStdString(), QStringLiteral("NUBREL-EMU Ver1.00"), after);
+    QCOMPARE(backups.SelectedRow(), 0);
+    backups.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&backups));
+    const QStringList findings = LayoutFindings(backups, backups.windowTitle());
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 

@@ -22,6 +22,8 @@ public:
     CNubrelDlg& Dlg() { return m_dlg; }
     CEmulatorHost& Converter() { return m_converter.Host(); }
     ModalRecorder& Boxes() { return m_boxes; }
+    // The configuration the emulated converter holds now.
+    ConverterConfig Held() { return {Converter().Settings(), Converter().Image()}; }
 
     // Selects the tab and clicks the control on its page. A key button opens the chooser,
     // which gets `pick` selected and confirmed with OK; a null pick closes it at once with Esc.

@@ -9,6 +9,16 @@
 #include "app/ReviewDlg.h"
 #include "pages/ModalSeam.h"
 
+QStringList ChangeRows(const std::vector<ConfigChange>& changes)
+{
+    QStringList rows;
+    for (const ConfigChange& c : changes)
+        rows << QStringList{QString::fromUtf8(SectionName(c.section)), QString::fromStdString(JapaneseItem(c.item)),
+                            QString::fromStdString(JapaneseValue(c.before)), QString::fromStdString(JapaneseValue(c.after))}
+                    .join(QLatin1Char('\t'));
+    return rows;
+}
+
 ModalRecorder::ModalRecorder()
 {
     ModalSeam::SetHook([this](QDialog& dialog) { Handle(dialog); });

@@ -13,7 +13,12 @@
 #include <functional>
 #include <vector>
 
+#include "model/ConverterConfig.h"
+
 class QDialog;
+
+// The rows a list of changes shows for these changes (CReviewDlg::Rows).
+QStringList ChangeRows(const std::vector<ConfigChange>& changes);
 
 struct RecordedBox {
     QString caption;
