@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # setup.sh [TARGET...]
 # setup.sh --install-only [GROUP...]
 # Installs what Nubrel needs to build, test and run on Debian 12, then configures and
