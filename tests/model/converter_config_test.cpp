@@ -157,8 +157,8 @@ TEST(ConverterConfigDiff, JapaneseWordsValuesAndTheBytesNoBoxShows)
     for (const ConfigChange& change : Diff(ConverterConfig::Factory(), config))
         lines.push_back(FormatChange(change, true));
     EXPECT_EQ(lines, (std::vector<std::string>{"機能設定 \"[F13]を”全角英数”にする\": オフ -> オン",
-                                               "機能設定 \"[F13]を”全角英数”にする の連動ビット\": 連動 -> オフ",
                                                "機能設定 \"オプションバイト 1 のその他のビット\": 0x40 -> 0x00",
+                                               "機能設定 \"[F13]を”全角英数”にする の連動ビット\": 連動 -> オフ",
                                                "機能設定 \"変換器が保持するバイト\": 0x00 -> 0x5A"}));
     EXPECT_EQ(JapaneseValue("Space"), "Space");  // key names are the same in both
 }
