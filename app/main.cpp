@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "NubrelVersion.h"
+#include "model/Locale.h"
 #include "app/NubrelApp.h"
 
 namespace {
@@ -51,16 +52,6 @@ bool AnswerInfoOption(int argc, char** argv, int& status)
 bool g_openingDisplay = false;
 std::vector<std::pair<QtMsgType, std::string>> g_heldMessages;
 QtMessageHandler g_defaultHandler = nullptr;
-
-bool JapaneseLocale()
-{
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::strncmp(value, "ja", 2) == 0;
-    }
-    return false;
-}
 
 void HoldWhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {

@@ -108,17 +108,6 @@ std::string SaveFile(const ConverterConfig& config, const std::string& converter
 
 ConverterConfig ConverterState(EmulatedConverter& converter) { return {converter->Settings(), converter->Image()}; }
 
-// The rows the list of changes shows for these changes.
-QStringList RowsOf(const std::vector<ConfigChange>& changes)
-{
-    QStringList rows;
-    for (const ConfigChange& c : changes)
-        rows << QStringList{QString::fromUtf8(SectionName(c.section)), QString::fromStdString(JapaneseItem(c.item)),
-                            QString::fromStdString(JapaneseValue(c.before)), QString::fromStdString(JapaneseValue(c.after))}
-                    .join(QLatin1Char('\t'));
-    return rows;
-}
-
 bool AllPagesChanged(CNubrelDlg& dlg)
 {
     for (int page = 0; page < 6; ++page)
@@ -183,7 +172,7 @@ void ConfigDocTest::openThenApplyWritesTheFileAfterABackup()
     QCOMPARE(Exchanges(converter.Host()), ApplyWords(true, true));
     QCOMPARE(ConverterState(converter), wanted);
     QCOMPARE(boxes.Reviews().size(), std::size_t{1});
-    QCOMPARE(boxes.Reviews().front(), RowsOf(Diff(before, wanted)));
+    QCOMPARE(boxes.Reviews().front(), ChangeRows(Diff(before, wanted)));
     QCOMPARE(boxes.CountCaption(QStringLiteral("Write")), 1);
     QVERIFY(!dlg.AnyChanged());
 
@@ -282,7 +271,7 @@ void ConfigDocTest::reviewListsTheChangesAndCancelWritesNothing()
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows[0].startsWith(QStringLiteral("機能設定\t")) && rows[0].endsWith(QStringLiteral("\t50\t120")));
     QVERIFY(rows[1].startsWith(QStringLiteral("親指シフト左\t")));
-    QCOMPARE(rows, RowsOf(Diff(ConverterState(converter), wanted)));
+    QCOMPARE(rows, ChangeRows(Diff(ConverterState(converter), wanted)));
     // Nothing written, no backup, the edits still pending.
     QVERIFY(Exchanges(converter.Host()).isEmpty());
     QVERIFY(!QDir(converter.BackupFolder()).exists());

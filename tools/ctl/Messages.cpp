@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/ctl/Messages.h"
+#include "model/Locale.h"
 
 #include <algorithm>
 #include <clocale>
@@ -22,16 +23,6 @@ bool g_translating = false;
 
 #if NUBREL_HAVE_GETTEXT
 constexpr const char* kDomain = "nubrelctl";
-
-bool JapaneseLocale()
-{
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::strncmp(value, "ja", 2) == 0;
-    }
-    return false;
-}
 
 // The folder holding the catalogues (LANG/LC_MESSAGES/nubrelctl.mo).
 std::string CatalogueFolder()
