@@ -88,6 +88,8 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_browser);
     layout->addWidget(buttons);
+    // Its text is the program's own: Qt's Japanese catalogue leaves this button in English.
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
     // About forty characters across and twenty lines down.
     const QFontMetrics metrics(font());

@@ -300,8 +300,13 @@ void AppTest::menuBarCommands()
     QStringList seen;
     boxes.OnOtherDialog([&](QDialog& d) {
         seen << d.windowTitle();
-        if (auto* help = qobject_cast<CHelpDlg*>(&d))
+        if (auto* help = qobject_cast<CHelpDlg*>(&d)) {
             QVERIFY(help->Browser()->toPlainText().contains(u"Ctrl+Tab"_qs));
+            QStringList buttons;
+            for (const QPushButton* button : help->findChildren<QPushButton*>())
+                buttons << button->text();
+            QCOMPARE(buttons, QStringList{u"閉じる"_qs});  // Qt's catalogue has no Japanese for it
+        }
         d.reject();
     });
     dlg.TabControl().setCurrentIndex(1);
