@@ -32,10 +32,10 @@ std::optional<ConfigDocument> Read(const QString& path, QString* error)
 
 bool Save(const QString& path, const ConfigDocument& document, QString* error)
 {
-    std::string why;
-    if (WriteFileSafely(QFile::encodeName(path).toStdString(), FormatConfigFile(document), &why))
+    FileWriteError why;
+    if (WriteFileSafely(QFile::encodeName(path).toStdString(), FormatConfigFile(document), why))
         return true;
-    *error = QString::fromStdString(why);
+    *error = QString::fromStdString(why.Describe(Language::Japanese));
     return false;
 }
 

@@ -51,11 +51,11 @@ QString Lines(const std::vector<YabProblem>& problems, const QString& source)
 
 bool Write(const QString& path, const QByteArray& bytes, QString& error)
 {
-    std::string why;
-    if (WriteFileSafely(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                        &why))
+    FileWriteError why;
+    if (WriteFileSafely(QFile::encodeName(path).toStdString(),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), why))
         return true;
-    error = QString::fromStdString(why);
+    error = QString::fromStdString(why.Describe(Language::Japanese));
     return false;
 }
 

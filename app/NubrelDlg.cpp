@@ -848,7 +848,7 @@ void CNubrelDlg::OnWritten(const ConfigWriteResult& result)
             QDialog::done(QDialog::Rejected);
             return;
         }
-        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(result.error)), kBackupCaption,
+        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(result.error.Describe(Language::Japanese))), kBackupCaption,
                               QMessageBox::Critical, QMessageBox::Ok);
         return;
     }

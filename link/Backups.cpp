@@ -176,18 +176,27 @@ std::optional<BackupEntry> Backups::Save(const ConverterConfig& config, std::str
                                          std::string_view before, std::string_view restoring,
                                          std::chrono::system_clock::time_point now, std::string* error)
 {
-    auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
+    BackupError why;
+    std::optional<BackupEntry> saved = Save(config, converterVersion, before, restoring, now, why);
+    if (!saved && error)
+        *error = why.Describe();
+    return saved;
+}
+
+std::optional<BackupEntry> Backups::Save(const ConverterConfig& config, std::string_view converterVersion,
+                                         std::string_view before, std::string_view restoring,
+                                         std::chrono::system_clock::time_point now, BackupError& error)
+{
+    auto fail = [&error](BackupError why) {
+        error = std::move(why);
         return std::nullopt;
     };
     if (m_folder.empty())
-        return fail(std::string("no folder for backups: neither XDG_STATE_HOME nor ") + kLocalStateVariable +
-                    " is set to an absolute path");
+        return fail({.kind = BackupError::Kind::NoFolder});
     std::error_code ec;
     fs::create_directories(m_folder, ec);
     if (ec)
-        return fail("cannot create the backup folder " + m_folder + ": " + ec.message());
+        return fail({.kind = BackupError::Kind::CannotMakeFolder, .folder = m_folder, .system = ec.message()});
 
     ConfigDocument document;
     document.config = config;
@@ -195,10 +204,10 @@ std::optional<BackupEntry> Backups::Save(const ConverterConfig& config, std::str
     document.saved = std::chrono::floor<std::chrono::seconds>(now);
     document.backupBefore = std::string(before);
     document.backupRestoring = std::string(restoring);
-    std::string why;
-    const std::optional<BackupEntry> made = CreateNew(FormatConfigFile(document), converterVersion, now, &why);
+    BackupError why;
+    const std::optional<BackupEntry> made = CreateNew(FormatConfigFile(document), converterVersion, now, why);
     if (!made)
-        return fail(why);
+        return fail(std::move(why));
     const BackupEntry& entry = *made;
 
     std::vector<BackupEntry> all = List();
@@ -236,7 +245,7 @@ BackupEntry Backups::NextCandidate(BackupEntry entry)
 }
 
 std::optional<BackupEntry> Backups::CreateNew(std::string_view content, std::string_view converterVersion,
-                                              std::chrono::system_clock::time_point now, std::string* error) const
+                                              std::chrono::system_clock::time_point now, BackupError& error) const
 {
     // The file is created only where no file is: a writer that chose the same name at the
     // same moment (another program, another nubrelctl), or a file that a listing does not
@@ -248,30 +257,40 @@ std::optional<BackupEntry> Backups::CreateNew(std::string_view content, std::str
         entry.name = FileName(entry.time, entry.sequence, converterVersion);
         entry.path = m_folder + "/" + entry.name;
         bool existed = false;
-        if (CreateFileSafely(entry.path, content, error, &existed))
+        FileWriteError why;
+        if (CreateFileSafely(entry.path, content, why, &existed))
             return entry;
-        if (!existed)
+        if (!existed) {
+            error = {.kind = BackupError::Kind::CannotWrite, .write = std::move(why)};
             return std::nullopt;
+        }
     }
-    if (error)
-        *error = "cannot find a free backup name in " + m_folder;
+    error = {.kind = BackupError::Kind::NoFreeName, .folder = m_folder};
     return std::nullopt;
 }
 
 std::optional<BackupEntry> Backups::RestoreTarget(std::string* error) const
 {
-    auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
+    BackupError why;
+    std::optional<BackupEntry> target = RestoreTarget(why);
+    if (!target && error)
+        *error = why.Describe();
+    return target;
+}
+
+std::optional<BackupEntry> Backups::RestoreTarget(BackupError& error) const
+{
+    using Kind = BackupError::Kind;
+    auto fail = [&error](BackupError why) {
+        error = std::move(why);
         return std::nullopt;
     };
     const std::vector<BackupEntry> all = List();
     if (all.empty())
-        return fail("no backups in " + m_folder);
+        return fail({.kind = Kind::NoBackups, .folder = m_folder});
     const ConfigFileResult newest = ReadConfigFile(all.front().path, {.anyRecordValue = true});
     if (!newest.ok())
-        return fail("the newest backup cannot be read: " + newest.error.Describe(all.front().path) +
-                    "; name a backup to restore");
+        return fail({.kind = Kind::NewestUnreadable, .name = all.front().name, .path = all.front().path, .read = newest.error});
     if (newest.document->backupBefore != "restore")
         return all.front();
 
@@ -282,13 +301,13 @@ std::optional<BackupEntry> Backups::RestoreTarget(std::string* error) const
     // The last write restored backup T: step back past it.
     const std::optional<BackupEntry> restored = ParseName(newest.document->backupRestoring);
     if (!restored)
-        return fail("the newest backup " + all.front().name + " was taken before restoring \"" +
-                    newest.document->backupRestoring + "\", which is no backup name; name a backup to restore");
+        return fail({.kind = Kind::RestoreOfNoBackup, .name = all.front().name,
+                     .restoring = newest.document->backupRestoring});
     for (const BackupEntry& entry : all) {
         if (restored->NewerThan(entry))
             return entry;
     }
-    return fail("no backup is older than " + restored->name + ", which the last restore brought back");
+    return fail({.kind = Kind::NothingOlder, .name = restored->name});
 }
 
 namespace {
@@ -297,11 +316,62 @@ constexpr const char* kRestoreRecordMagic = "nubrel-restore-record 1";
 
 bool Backups::RecordRestore(const RestoreRecord& record, std::string* error) const
 {
+    BackupError why;
+    if (RecordRestore(record, why))
+        return true;
+    if (error)
+        *error = why.Describe();
+    return false;
+}
+
+bool Backups::RecordRestore(const RestoreRecord& record, BackupError& error) const
+{
     std::error_code ec;
     fs::create_directories(m_folder, ec);
     const std::string text = std::string(kRestoreRecordMagic) + "\nbackup " + record.backup + "\nrestoring " +
                              record.restoring + "\nfinished " + (record.finished ? "yes" : "no") + "\n";
-    return WriteFileSafely(m_folder + "/" + kRestoreRecordName, text, error);
+    FileWriteError why;
+    if (WriteFileSafely(m_folder + "/" + kRestoreRecordName, text, why))
+        return true;
+    error = {.kind = BackupError::Kind::CannotWrite, .write = std::move(why)};
+    return false;
+}
+
+std::string BackupError::Describe(Language language) const
+{
+    const bool en = language == Language::English;
+    switch (kind) {
+    case Kind::None:
+        break;
+    case Kind::NoFolder:
+        return en ? std::string("no folder for backups: neither XDG_STATE_HOME nor ") + kLocalStateVariable +
+                        " is set to an absolute path"
+                  : std::string("バックアップを置くフォルダーがありません (XDG_STATE_HOME も ") + kLocalStateVariable +
+                        " も絶対パスで設定されていません)";
+    case Kind::CannotMakeFolder:
+        return en ? "cannot create the backup folder " + folder + ": " + system
+                  : "バックアップのフォルダー " + folder + " を作れません (" + system + ")";
+    case Kind::NoFreeName:
+        return en ? "cannot find a free backup name in " + folder
+                  : folder + " にバックアップの空いている名前が見つかりません";
+    case Kind::CannotWrite:
+        return write.Describe(language);
+    case Kind::NoBackups:
+        return en ? "no backups in " + folder : folder + " にバックアップがありません";
+    case Kind::NewestUnreadable:
+        return en ? "the newest backup cannot be read: " + read.Describe(path) + "; name a backup to restore"
+                  : "いちばん新しいバックアップを読めません: " + read.Describe(path, language) +
+                        "。戻すバックアップを名前で指定してください";
+    case Kind::RestoreOfNoBackup:
+        return en ? "the newest backup " + name + " was taken before restoring \"" + restoring +
+                        "\", which is no backup name; name a backup to restore"
+                  : "いちばん新しいバックアップ " + name + " は「" + restoring +
+                        "」を戻す前に取られましたが、それはバックアップの名前ではありません。戻すバックアップを名前で指定してください";
+    case Kind::NothingOlder:
+        return en ? "no backup is older than " + name + ", which the last restore brought back"
+                  : "前回の復元で戻した " + name + " より古いバックアップはありません";
+    }
+    return {};
 }
 
 std::optional<RestoreRecord> Backups::LastRestore() const

@@ -34,7 +34,9 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ConfigFile.h"
 #include "model/ConverterConfig.h"
+#include "model/SafeFile.h"
 
 // What the last restore did: the backup taken before it, the backup it writes (its path)
 // and whether that write finished.
@@ -51,6 +53,33 @@ struct BackupEntry {
     unsigned sequence = 1;  // N of the name, 1 without one
 
     bool NewerThan(const BackupEntry& other) const;
+};
+
+// Why a backup could not be saved, a restore not recorded, or no backup is there to restore.
+struct BackupError {
+    enum class Kind {
+        None,
+        NoFolder,          // neither XDG_STATE_HOME nor HOME (LOCALAPPDATA) names a folder
+        CannotMakeFolder,  // folder could not be created (system)
+        NoFreeName,        // every name a backup could take in folder is taken
+        CannotWrite,       // the file could not be written (write)
+        NoBackups,         // folder holds no backup
+        NewestUnreadable,  // the newest backup, name (path), cannot be read (read)
+        RestoreOfNoBackup, // the newest backup, name, was taken before restoring `restoring`, no backup name
+        NothingOlder,      // no backup is older than name, which the last restore brought back
+    };
+    Kind kind = Kind::None;
+    std::string folder{};
+    std::string system{};
+    FileWriteError write{};
+    std::string name{};
+    std::string path{};
+    std::string restoring{};
+    ConfigFileError read{};
+
+    bool Failed() const { return kind != Kind::None; }
+    // The English is what nubrelctl has always printed.
+    std::string Describe(Language language = Language::English) const;
 };
 
 class Backups {
@@ -74,6 +103,10 @@ public:
     // a caller that gets nothing must not write to the converter.
     std::optional<BackupEntry> Save(const ConverterConfig& config, std::string_view converterVersion,
                                     std::string_view before, std::string_view restoring,
+                                    std::chrono::system_clock::time_point now, BackupError& error);
+    // As above, with *error (when given) the English description.
+    std::optional<BackupEntry> Save(const ConverterConfig& config, std::string_view converterVersion,
+                                    std::string_view before, std::string_view restoring,
                                     std::chrono::system_clock::time_point now, std::string* error);
 
     // Every backup in the folder, newest first. Files whose names are not backup names are
@@ -82,12 +115,14 @@ public:
 
     // The backup "restore" without an argument takes (rule above), or nothing with the
     // reason in *error.
+    std::optional<BackupEntry> RestoreTarget(BackupError& error) const;
     std::optional<BackupEntry> RestoreTarget(std::string* error) const;
 
     // The restore record, FOLDER/kRestoreRecordName: written (safely) before a restore
     // writes anything, with finished false, and again once the write succeeded. Gives false
     // with the reason in *error.
     static constexpr const char* kRestoreRecordName = "last-restore";
+    bool RecordRestore(const RestoreRecord& record, BackupError& error) const;
     bool RecordRestore(const RestoreRecord& record, std::string* error) const;
     // The record, or nothing when there is none or it cannot be read.
     std::optional<RestoreRecord> LastRestore() const;
@@ -110,7 +145,7 @@ private:
     BackupEntry FirstCandidate(std::chrono::system_clock::time_point now) const;
     static BackupEntry NextCandidate(BackupEntry entry);
     std::optional<BackupEntry> CreateNew(std::string_view content, std::string_view converterVersion,
-                                         std::chrono::system_clock::time_point now, std::string* error) const;
+                                         std::chrono::system_clock::time_point now, BackupError& error) const;
 
     std::string m_folder;
 };

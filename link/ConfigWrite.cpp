@@ -35,12 +35,12 @@ ConfigWriteResult WriteConfig(ConverterSession& session, Backups& backups,
     // The converter's configuration goes to the backups before anything is written.
     result.backup = backups.Save(before, ToUtf8(result.state.version), request.before,
                                  restore ? std::string_view(request.restoring->name) : std::string_view(),
-                                 request.now, &result.error);
+                                 request.now, result.error);
     if (!result.backup) {
         result.failure = ConfigWriteFailure::BackupFailed;
         return result;
     }
-    if (restore && !backups.RecordRestore({result.backup->name, request.restoring->path, false}, &result.error)) {
+    if (restore && !backups.RecordRestore({result.backup->name, request.restoring->path, false}, result.error)) {
         result.failure = ConfigWriteFailure::RecordFailed;
         return result;
     }
@@ -58,6 +58,6 @@ ConfigWriteResult WriteConfig(ConverterSession& session, Backups& backups,
         }
     }
     if (restore)
-        backups.RecordRestore({result.backup->name, request.restoring->path, true}, &result.finishRecordError);
+        backups.RecordRestore({result.backup->name, request.restoring->path, true}, result.finishRecordError);
     return result;
 }

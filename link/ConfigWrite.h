@@ -59,9 +59,9 @@ struct ConfigWriteResult {
     std::optional<BackupEntry> backup;
     ApplyResult applied;             // the writes; NotSent both when nothing was written
     LinkStatus readStatus;           // ReadFailed: why
-    std::string error;               // BackupFailed, RecordFailed: why
+    BackupError error;               // BackupFailed, RecordFailed: why
     // The restore went through but could not be recorded as finished (the write stands).
-    std::string finishRecordError;
+    BackupError finishRecordError;
 
     bool Succeeded() const { return failure == ConfigWriteFailure::None; }
     // The converter held the target already: nothing was sent.

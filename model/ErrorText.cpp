@@ -59,6 +59,60 @@ std::string FileText(const FileReadError& e, Language l)
 }
 
 // ---------------------------------------------------------------------------------------
+// Files that cannot be written
+
+// What a path that is not a file is: "a folder" in English, "フォルダーです" in Japanese.
+std::string ThingText(FileReadError::Thing thing, Language l)
+{
+    using Thing = FileReadError::Thing;
+    switch (thing) {
+    case Thing::Folder: return En(l) ? "a folder" : "フォルダーです";
+    case Thing::Pipe: return En(l) ? "a pipe (FIFO)" : "パイプ (FIFO) です";
+    case Thing::Device: return En(l) ? "a device" : "デバイスです";
+    case Thing::Socket: return En(l) ? "a socket" : "ソケットです";
+    case Thing::Other: break;
+    }
+    return {};
+}
+
+std::string FileText(const FileWriteError& e, Language l)
+{
+    using Kind = FileWriteError::Kind;
+    const std::string head = En(l) ? "cannot write " + e.path : e.path;
+    switch (e.kind) {
+    case Kind::None:
+        break;
+    case Kind::CannotWrite:
+        return En(l) ? head + ": " + e.system : head + ": 書き込めません (" + e.system + ")";
+    case Kind::Changed:
+        return En(l) ? head + ": it changed while it was opened"
+                     : head + ": 開く間にほかのプログラムが変えたため、書き込めません";
+    case Kind::InPlaceFailed:
+        return En(l) ? head + " (a file with several hard links, rewritten in place): " + e.system +
+                           "; its full new content is in " + e.other
+                     : head + ": 書き込めません (" + e.system + ")。ハードリンクが複数あるため、その場で書き直す途中でした。新しい内容の全体は " +
+                           e.other + " にあります";
+    case Kind::DanglingLink:
+        return En(l) ? head + ": it is a symbolic link to " + e.other + ", which does not exist (write to " + e.other +
+                           " itself to create it)"
+                     : head + ": ない " + e.other + " を指すシンボリックリンクです (作るには " + e.other +
+                           " そのものに書き込んでください)";
+    case Kind::NotAFile: {
+        const std::string thing = ThingText(e.thing, l);
+        if (En(l))
+            return head + ": it is " + (thing.empty() ? "not a regular file" : thing + ", not a file") +
+                   " (nothing was written" + (e.streamAllowed ? "; \"-\" writes to standard output)" : ")");
+        return head + ": " + (thing.empty() ? "通常のファイルではありません" : thing + "。ファイルではありません") +
+               " (何も書き込んでいません" + (e.streamAllowed ? "。「-」は標準出力に書き込みます)" : ")");
+    }
+    case Kind::ReadOnly:
+        return En(l) ? head + ": it is read-only for you (nubrelctl --force replaces it)"
+                     : head + ": 読み取り専用のため、書き込めません";
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
 // Configuration files
 
 constexpr std::size_t kShownCharacters = 60;
@@ -374,6 +428,11 @@ std::string FileReadError::Describe() const
 }
 
 std::string FileReadError::Describe(Language language) const
+{
+    return FileText(*this, language);
+}
+
+std::string FileWriteError::Describe(Language language) const
 {
     return FileText(*this, language);
 }

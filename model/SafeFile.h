@@ -35,20 +35,6 @@ struct WriteFileOptions {
     std::chrono::seconds staleAfter = std::chrono::hours(1);
 };
 
-// Makes content the whole of path. On success path holds exactly content (an existing
-// file keeps its permission bits and, for root, its owner and group). On failure path is as
-// it was (old content, or still absent), no temporary file is left behind (but for a hard
-// link whose rewrite failed midway: the message then names the temporary file that holds the
-// full content), and *error (when given) says what failed, naming the file.
-bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error = nullptr,
-                     const WriteFileOptions& options = {});
-
-// Makes a new file path holding content, written in full under a temporary name first, and
-// never replaces anything: when path exists already, fails with *existed set (and *error
-// saying so). Otherwise as WriteFileSafely.
-bool CreateFileSafely(const std::string& path, std::string_view content, std::string* error, bool* existed,
-                      const WriteFileOptions& options = {});
-
 // Whether name is the name of a temporary file that WriteFileSafely makes beside a target.
 bool IsTemporaryFileName(std::string_view name);
 
@@ -76,6 +62,51 @@ struct FileReadError {
     std::string Describe() const;
     std::string Describe(Language language) const;
 };
+
+// Why a file could not be written.
+struct FileWriteError {
+    enum class Kind {
+        None,
+        CannotWrite,    // the system refused (system, code): no space, no permission, no folder ...
+        Changed,        // what is at the path changed while it was being opened
+        InPlaceFailed,  // a file with several hard links failed midway through its rewrite in
+                        // place (system); other: the temporary file that holds the full content
+        DanglingLink,   // a symbolic link to other, which does not exist
+        NotAFile,       // thing: a folder, a pipe, a device or a socket; nothing was written
+        ReadOnly,       // the user may not write it (WriteFileOptions::force replaces it)
+    };
+
+    Kind kind = Kind::None;
+    std::string path{};    // the file as the caller named it ("standard output" for "-")
+    std::string system{};  // the system's own words for CannotWrite and InPlaceFailed
+    int code = 0;          // errno (the Windows error code on Windows) where the system gave one
+    std::string other{};   // DanglingLink: where the link points; InPlaceFailed: the temporary file
+    FileReadError::Thing thing = FileReadError::Thing::Other;  // NotAFile
+    bool streamAllowed = false;  // NotAFile: the caller would have taken "-" for standard output
+
+    // A sentence naming the file. The English is what nubrelctl has always printed ("cannot
+    // write out.toml: No space left on device").
+    std::string Describe(Language language = Language::English) const;
+};
+
+// Makes content the whole of path. On success path holds exactly content (an existing
+// file keeps its permission bits and, for root, its owner and group). On failure path is as
+// it was (old content, or still absent), no temporary file is left behind (but for a hard
+// link whose rewrite failed midway: the error then names the temporary file that holds the
+// full content), and error says what failed.
+bool WriteFileSafely(const std::string& path, std::string_view content, FileWriteError& error,
+                     const WriteFileOptions& options = {});
+// As above, with *error (when given) the English description.
+bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error = nullptr,
+                     const WriteFileOptions& options = {});
+
+// Makes a new file path holding content, written in full under a temporary name first, and
+// never replaces anything: when path exists already, fails with *existed set (and the error
+// saying so). Otherwise as WriteFileSafely.
+bool CreateFileSafely(const std::string& path, std::string_view content, FileWriteError& error, bool* existed,
+                      const WriteFileOptions& options = {});
+bool CreateFileSafely(const std::string& path, std::string_view content, std::string* error, bool* existed,
+                      const WriteFileOptions& options = {});
 
 // Reads the whole of a regular file of at most maxBytes. A folder, a pipe, a device, a
 // socket, a file that cannot be opened or read, and a larger file are refused at once with

@@ -15,15 +15,16 @@
 
 namespace {
 
-void SetError(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-}
+using Kind = FileWriteError::Kind;
 
-void SetError(std::string* error, const std::string& what, const std::string& path, int err)
+// Fills error for path and gives false.
+bool Fail(FileWriteError& error, const std::string& path, Kind kind, int err = 0)
 {
-    SetError(error, what + " " + path + ": " + std::strerror(err));
+    error.kind = kind;
+    error.path = path;
+    error.code = err;
+    error.system = err != 0 ? std::strerror(err) : "";
+    return false;
 }
 
 std::string FolderOf(const std::string& path)
@@ -74,17 +75,18 @@ bool WriteAll(int fd, std::string_view content)
 }
 
 // What a file that is not a regular file is, for a message.
-std::string KindOf(mode_t mode)
+FileReadError::Thing ThingOf(mode_t mode)
 {
+    using Thing = FileReadError::Thing;
     if (S_ISDIR(mode))
-        return "a folder";
+        return Thing::Folder;
     if (S_ISFIFO(mode))
-        return "a pipe (FIFO)";
+        return Thing::Pipe;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
+        return Thing::Device;
     if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
+        return Thing::Socket;
+    return Thing::Other;
 }
 
 void FlushFolder(const std::string& folder)
@@ -119,12 +121,10 @@ void RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds stal
 }
 
 // Writes content to fd, which is open on a stream or on a file that is being rewritten.
-bool WriteStream(int fd, std::string_view content, const std::string& path, std::string* error)
+bool WriteStream(int fd, std::string_view content, const std::string& path, FileWriteError& error)
 {
-    if (!WriteAll(fd, content)) {
-        SetError(error, "cannot write", path, errno);
-        return false;
-    }
+    if (!WriteAll(fd, content))
+        return Fail(error, path, Kind::CannotWrite, errno);
     return true;
 }
 
@@ -141,18 +141,15 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 // A pipe, written as a stream. It is opened without blocking: with no reader there is
 // nothing to wait for.
-bool WriteToStream(const std::string& path, const struct stat& target, std::string_view content, std::string* error)
+bool WriteToStream(const std::string& path, const struct stat& target, std::string_view content, FileWriteError& error)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, "cannot write", path, errno == ENXIO ? EPIPE : errno);
-        return false;
-    }
+    if (fd < 0)
+        return Fail(error, path, Kind::CannotWrite, errno == ENXIO ? EPIPE : errno);
     struct stat opened{};
     if (::fstat(fd, &opened) != 0 || !SameFile(opened, target) || !S_ISFIFO(opened.st_mode)) {
         ::close(fd);
-        SetError(error, "cannot write " + path + ": it changed while it was opened");
-        return false;
+        return Fail(error, path, Kind::Changed);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool ok = WriteStream(fd, content, path, error);
@@ -164,20 +161,19 @@ bool WriteToStream(const std::string& path, const struct stat& target, std::stri
 // The full content is first on the disk in temp; only then is the file itself truncated and
 // written. Should that fail midway, temp is kept and the message says where the content is.
 bool RewriteInPlace(const std::string& target, const struct stat& st, const std::string& temp,
-                    std::string_view content, std::string* error)
+                    std::string_view content, const std::string& path, FileWriteError& error)
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        SetError(error, "cannot write", target, errno);
+        const int err = errno;
         ::unlink(temp.c_str());
-        return false;
+        return Fail(error, path, Kind::CannotWrite, err);
     }
     struct stat opened{};
     if (::fstat(fd, &opened) != 0 || !SameFile(opened, st) || !S_ISREG(opened.st_mode)) {
         ::close(fd);
         ::unlink(temp.c_str());
-        SetError(error, "cannot write " + target + ": it changed while it was opened");
-        return false;
+        return Fail(error, path, Kind::Changed);
     }
     bool ok = ::ftruncate(fd, 0) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     int err = errno;
@@ -186,9 +182,8 @@ bool RewriteInPlace(const std::string& target, const struct stat& st, const std:
         err = errno;
     }
     if (!ok) {
-        SetError(error, "cannot write " + target + " (a file with several hard links, rewritten in place): " +
-                            std::strerror(err) + "; its full new content is in " + temp);
-        return false;
+        error.other = temp;
+        return Fail(error, path, Kind::InPlaceFailed, err);
     }
     ::unlink(temp.c_str());
     return true;
@@ -215,9 +210,10 @@ bool IsTemporaryFileName(std::string_view name)
     return true;
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error,
+bool WriteFileSafely(const std::string& path, std::string_view content, FileWriteError& error,
                      const WriteFileOptions& options)
 {
+    error = {};
     if (options.stream && path == "-")
         return WriteStream(STDOUT_FILENO, content, "standard output", error);
 
@@ -225,28 +221,23 @@ bool WriteFileSafely(const std::string& path, std::string_view content, std::str
     std::string target = path;
     struct stat st{};
     bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        SetError(error, "cannot write", path, errno);
-        return false;
-    }
+    if (!exists && errno != ENOENT)
+        return Fail(error, path, Kind::CannotWrite, errno);
     if (exists && S_ISLNK(st.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (!resolved) {
             const int err = errno;
             char link[PATH_MAX];
             const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
-            const std::string to = n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string("?");
-            SetError(error, err == ENOENT ? "cannot write " + path + ": it is a symbolic link to " + to +
-                                                ", which does not exist (write to " + to + " itself to create it)"
-                                          : "cannot write " + path + ": " + std::strerror(err));
-            return false;
+            if (err != ENOENT)
+                return Fail(error, path, Kind::CannotWrite, err);
+            error.other = n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string("?");
+            return Fail(error, path, Kind::DanglingLink);
         }
         target = resolved;
         std::free(resolved);
-        if (::stat(target.c_str(), &st) != 0) {
-            SetError(error, "cannot write", path, errno);
-            return false;
-        }
+        if (::stat(target.c_str(), &st) != 0)
+            return Fail(error, path, Kind::CannotWrite, errno);
     }
     // /dev/stdout, /proc/self/fd/1 or the file itself that standard output is open on: as a
     // stream it is written where standard output stands (as the shell opened it), never replaced.
@@ -256,22 +247,17 @@ bool WriteFileSafely(const std::string& path, std::string_view content, std::str
     if (exists && !S_ISREG(st.st_mode)) {
         if (options.stream && S_ISFIFO(st.st_mode))
             return WriteToStream(target, st, content, error);
-        SetError(error, "cannot write " + path + ": it is " + KindOf(st.st_mode) +
-                            ", not a file (nothing was written" +
-                            (options.stream ? std::string("; \"-\" writes to standard output)") : std::string(")")));
-        return false;
+        error.thing = ThingOf(st.st_mode);
+        error.streamAllowed = options.stream;
+        return Fail(error, path, Kind::NotAFile);
     }
-    if (exists && !options.force && ::access(target.c_str(), W_OK) != 0 && errno == EACCES) {
-        SetError(error, "cannot write " + path + ": it is read-only for you (nubrelctl --force replaces it)");
-        return false;
-    }
+    if (exists && !options.force && ::access(target.c_str(), W_OK) != 0 && errno == EACCES)
+        return Fail(error, path, Kind::ReadOnly);
 
     std::string temp;
     const int fd = OpenTemporary(target, temp);
-    if (fd < 0) {
-        SetError(error, "cannot write", path, errno);
-        return false;
-    }
+    if (fd < 0)
+        return Fail(error, path, Kind::CannotWrite, errno);
     // A file being replaced keeps its permission bits, and under root its owner and group
     // (chown first: it clears set-id bits). A new one gets the usual 0666 & ~umask.
     if (exists) {
@@ -289,34 +275,31 @@ bool WriteFileSafely(const std::string& path, std::string_view content, std::str
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        SetError(error, "cannot write", path, err);
-        return false;
+        return Fail(error, path, Kind::CannotWrite, err);
     }
     const bool writable = ::access(target.c_str(), W_OK) == 0;
     if (exists && st.st_nlink > 1 && writable) {
-        if (!RewriteInPlace(target, st, temp, content, error))
+        if (!RewriteInPlace(target, st, temp, content, path, error))
             return false;
     } else if (::rename(temp.c_str(), target.c_str()) != 0) {
         err = errno;
         ::unlink(temp.c_str());
-        SetError(error, "cannot write", path, err);
-        return false;
+        return Fail(error, path, Kind::CannotWrite, err);
     }
     FlushFolder(FolderOf(target));
     RemoveStaleTemporaries(FolderOf(target), options.staleAfter);
     return true;
 }
 
-bool CreateFileSafely(const std::string& path, std::string_view content, std::string* error, bool* existed,
+bool CreateFileSafely(const std::string& path, std::string_view content, FileWriteError& error, bool* existed,
                       const WriteFileOptions& options)
 {
+    error = {};
     *existed = false;
     std::string temp;
     const int fd = OpenTemporary(path, temp);
-    if (fd < 0) {
-        SetError(error, "cannot write", path, errno);
-        return false;
-    }
+    if (fd < 0)
+        return Fail(error, path, Kind::CannotWrite, errno);
     bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
@@ -331,10 +314,8 @@ bool CreateFileSafely(const std::string& path, std::string_view content, std::st
         *existed = err == EEXIST;
     }
     ::unlink(temp.c_str());
-    if (!ok) {
-        SetError(error, "cannot write", path, err);
-        return false;
-    }
+    if (!ok)
+        return Fail(error, path, Kind::CannotWrite, err);
     FlushFolder(FolderOf(path));
     RemoveStaleTemporaries(FolderOf(path), options.staleAfter);
     return true;

@@ -15,10 +15,12 @@ std::filesystem::path PathOf(const std::string& utf8)
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-void SetError(std::string* error, const std::string& path, DWORD err)
+void SetError(FileWriteError& error, const std::string& path, DWORD err)
 {
-    if (error)
-        *error = "cannot write " + path + ": " + std::system_category().message(static_cast<int>(err));
+    error.kind = FileWriteError::Kind::CannotWrite;
+    error.path = path;
+    error.code = static_cast<int>(err);
+    error.system = std::system_category().message(static_cast<int>(err));
 }
 
 // Creates a temporary file beside path that did not exist before.
@@ -110,8 +112,9 @@ bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string&
     return true;
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view content, std::string* error, const WriteFileOptions& options)
+bool WriteFileSafely(const std::string& path, std::string_view content, FileWriteError& error, const WriteFileOptions& options)
 {
+    error = {};
     if (options.stream && path == "-") {
         const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD written = 0;
@@ -132,14 +135,15 @@ bool WriteFileSafely(const std::string& path, std::string_view content, std::str
         std::error_code ec;
         const std::filesystem::file_status status = std::filesystem::status(target, ec);
         if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-            if (error)
-                *error = "cannot write " + path + ": it is not a file (nothing was written)";
+            error.kind = FileWriteError::Kind::NotAFile;
+            error.path = path;
+            error.streamAllowed = options.stream;
             return false;
         }
         if (!ec && std::filesystem::is_regular_file(status) && !options.force &&
             (::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0) {
-            if (error)
-                *error = "cannot write " + path + ": it is read-only (nubrelctl --force replaces it)";
+            error.kind = FileWriteError::Kind::ReadOnly;
+            error.path = path;
             return false;
         }
     }
@@ -168,9 +172,10 @@ bool WriteFileSafely(const std::string& path, std::string_view content, std::str
     return true;
 }
 
-bool CreateFileSafely(const std::string& path, std::string_view content, std::string* error, bool* existed,
+bool CreateFileSafely(const std::string& path, std::string_view content, FileWriteError& error, bool* existed,
                       const WriteFileOptions&)
 {
+    error = {};
     *existed = false;
     const std::filesystem::path target = PathOf(path);
     std::filesystem::path temp;

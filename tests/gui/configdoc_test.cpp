@@ -299,7 +299,11 @@ void ConfigDocTest::noBackupNoWrite()
     QVERIFY(Exchanges(converter.Host()).isEmpty());
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
     QCOMPARE(boxes.Boxes().front().caption, QStringLiteral("バックアップ"));
-    QVERIFY(boxes.Boxes().front().text.startsWith(CNubrelDlg::kBackupFailedText.section(QLatin1Char('\n'), 0, 1)));
+    const QString text = boxes.Boxes().front().text;
+    QVERIFY(text.startsWith(CNubrelDlg::kBackupFailedText.section(QLatin1Char('\n'), 0, 1)));
+    // The reason is in Japanese too, naming the folder.
+    QVERIFY2(text.contains(QStringLiteral("バックアップのフォルダー ")) && text.contains(QStringLiteral(" を作れません")),
+             qPrintable(text));
     QVERIFY(dlg.AnyChanged());
 }
 

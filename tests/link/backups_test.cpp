@@ -187,6 +187,49 @@ TEST(BackupsFolder, AFolderThatCannotBeMadeGivesNoBackupAndSaysWhy)
     Backups nowhere("");
     EXPECT_FALSE(nowhere.Save(ConverterConfig::Factory(), "x", "load", "", At(0), &error).has_value());
     EXPECT_NE(error.find("XDG_STATE_HOME"), std::string::npos) << error;
+
+    // The structured form, as the window words it.
+    BackupError why;
+    EXPECT_FALSE(backups.Save(ConverterConfig::Factory(), "x", "load", "", At(0), why).has_value());
+    EXPECT_EQ(why.kind, BackupError::Kind::CannotMakeFolder);
+    EXPECT_EQ(why.Describe(), error.empty() ? "" : "cannot create the backup folder " + why.folder + ": " + why.system);
+    EXPECT_EQ(why.Describe(Language::Japanese),
+              "バックアップのフォルダー " + temp.Path() + "/state/nubrel/backups を作れません (" + why.system + ")");
+}
+
+// Every backup error as nubrelctl says it in English and the window (or nubrelctl under a
+// Japanese locale) in Japanese.
+TEST(BackupsFolder, ErrorsAreWordedInBothLanguages)
+{
+    using Kind = BackupError::Kind;
+    ConfigFileError unreadable;
+    unreadable.kind = ConfigFileErrorKind::MissingHeader;
+    unreadable.line = 1;
+    const struct {
+        BackupError error;
+        std::string english;
+        std::string japanese;
+    } cases[] = {
+        {{.kind = Kind::NoFreeName, .folder = "/s"}, "cannot find a free backup name in /s",
+         "/s にバックアップの空いている名前が見つかりません"},
+        {{.kind = Kind::CannotWrite, .write = {.kind = FileWriteError::Kind::CannotWrite, .path = "/s/b", .system = "E"}},
+         "cannot write /s/b: E", "/s/b: 書き込めません (E)"},
+        {{.kind = Kind::NoBackups, .folder = "/s"}, "no backups in /s", "/s にバックアップがありません"},
+        {{.kind = Kind::NewestUnreadable, .name = "b", .path = "/s/b", .read = unreadable},
+         "the newest backup cannot be read: " + unreadable.Describe("/s/b") + "; name a backup to restore",
+         "いちばん新しいバックアップを読めません: " + unreadable.Describe("/s/b", Language::Japanese) +
+             "。戻すバックアップを名前で指定してください"},
+        {{.kind = Kind::RestoreOfNoBackup, .name = "b", .restoring = "x"},
+         "the newest backup b was taken before restoring \"x\", which is no backup name; name a backup to restore",
+         "いちばん新しいバックアップ b は「x」を戻す前に取られましたが、それはバックアップの名前ではありません。"
+         "戻すバックアップを名前で指定してください"},
+        {{.kind = Kind::NothingOlder, .name = "b"}, "no backup is older than b, which the last restore brought back",
+         "前回の復元で戻した b より古いバックアップはありません"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.Describe(), c.english);
+        EXPECT_EQ(c.error.Describe(Language::Japanese), c.japanese);
+    }
 }
 
 #ifndef _WIN32  // /var/state and /home/u are absolute paths only here

@@ -19,10 +19,10 @@ std::optional<BackupEntry> RestoreSource(const std::vector<std::string>& files)
 {
     Backups backups(Backups::DefaultFolder());
     if (files.empty()) {
-        std::string error;
-        std::optional<BackupEntry> target = backups.RestoreTarget(&error);
+        BackupError error;
+        std::optional<BackupEntry> target = backups.RestoreTarget(error);
         if (!target)
-            Fail("nothing to restore: %s", error);
+            Fail("nothing to restore: %s", error.Describe(UserLanguage()));
         return target;
     }
     const std::string& given = files[0];
@@ -53,8 +53,7 @@ int ListBackups(Invocation&)
                     backups.Folder().empty() ? Tr("(no folder: HOME is not set)") : backups.Folder().c_str());
         return kExitOk;
     }
-    std::string why;
-    const std::optional<BackupEntry> next = backups.RestoreTarget(&why);
+    const std::optional<BackupEntry> next = backups.RestoreTarget(nullptr);
     std::printf(TrFormat("backups in %s, newest first (* is what restore without an argument takes):\n"), backups.Folder().c_str());
     for (const BackupEntry& entry : all) {
         const ConfigFileResult read = ReadConfigFile(entry.path, {.anyRecordValue = true});

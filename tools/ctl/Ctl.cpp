@@ -85,10 +85,14 @@ void Fail(const char* format, const std::string& a, const std::string& b)
 
 bool WriteOutput(const std::string& path, std::string_view content, bool stream)
 {
-    std::string error;
-    if (WriteFileSafely(path, content, &error, {.force = g_forceOutput, .stream = stream}))
+    FileWriteError error;
+    if (WriteFileSafely(path, content, error, {.force = g_forceOutput, .stream = stream}))
         return true;
-    FailText(error);
+    const Language language = UserLanguage();
+    std::string text = error.Describe(language);
+    if (error.kind == FileWriteError::Kind::ReadOnly && language == Language::Japanese)
+        text += " (--force で置き換えられます)";
+    FailText(text);
     return false;
 }
 

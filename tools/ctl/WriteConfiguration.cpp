@@ -58,10 +58,10 @@ int Write(ConverterSession& session, const ConverterSnapshot& snapshot, const Co
     case ConfigWriteFailure::ReadFailed:
         return Failed("reading the converter failed: %s", result.readStatus);
     case ConfigWriteFailure::BackupFailed:
-        Fail("nothing written to the converter: its configuration could not be backed up first: %s", result.error);
+        Fail("nothing written to the converter: its configuration could not be backed up first: %s", result.error.Describe(UserLanguage()));
         return kExitCannotCreate;
     case ConfigWriteFailure::RecordFailed:
-        Fail("nothing written to the converter: the restore could not be recorded first: %s", result.error);
+        Fail("nothing written to the converter: the restore could not be recorded first: %s", result.error.Describe(UserLanguage()));
         return kExitCannotCreate;
     case ConfigWriteFailure::WriteFailed:
         if (result.applied.settings == WriteOutcome::Failed)
@@ -76,8 +76,9 @@ int Write(ConverterSession& session, const ConverterSnapshot& snapshot, const Co
     }
     if (!inFlight)
         sayChanges(result);  // a restore that found nothing to write still took its backup
-    if (!result.finishRecordError.empty())
-        Fail("the restore is done, but could not be recorded as done: %s", result.finishRecordError);
+    if (result.finishRecordError.Failed())
+        Fail("the restore is done, but could not be recorded as done: %s",
+             result.finishRecordError.Describe(UserLanguage()));
     if (result.plan.settings)
         std::fputs(Tr("settings written\n"), stdout);
     if (result.plan.image)
