@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "link/Backups.h"
-#include "model/ConfigFile.h"
+#include "format/Backups.h"
+#include "format/ConfigFile.h"
 
 class QLabel;
 class QPushButton;

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 namespace {
 // The recent files, newest first, as the settings keep them.

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 namespace DocumentFiles {
 

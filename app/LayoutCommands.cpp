@@ -14,9 +14,9 @@
 #include <QStringList>
 
 #include "app/FileChooser.h"
-#include "link/TextCodec.h"
-#include "model/SafeFile.h"
-#include "model/YabFile.h"
+#include "format/TextCodec.h"
+#include "format/SafeFile.h"
+#include "format/YabFile.h"
 #include "chart/LayoutChart.h"
 #include "pages/ModalSeam.h"
 

@@ -16,7 +16,7 @@
 #include "chart/KanaKeys.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
-#include "model/YabFile.h"
+#include "format/YabFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "model/KeyTable.h"
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <system_error>
 #include <utility>
 
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 namespace fs = std::filesystem;
 

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "emu/EmulatorHost.h"
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 namespace {
 

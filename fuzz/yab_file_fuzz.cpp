@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 #include "model/ConverterConfig.h"
-#include "model/YabFile.h"
+#include "format/YabFile.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "link/Backups.h"
+#include "format/Backups.h"
 #include "link/ConverterSession.h"
 #include "model/ConverterConfig.h"
 

@@ -27,7 +27,7 @@
 #include "link/HidDeviceNative.h"
 #include "link/ReportDescriptor.h"
 #include "link/WatchRoots.h"
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 struct CHidDevice::Native {
     int writeFd = -1;

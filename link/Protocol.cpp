@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "link/HidDevice.h"
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "model/ConfigFile.h"
-#include "model/Presets.h"
-#include "model/SafeFile.h"
+#include "format/ConfigFile.h"
+#include "format/Presets.h"
+#include "format/SafeFile.h"
 
 int main(int argc, char** argv)
 {

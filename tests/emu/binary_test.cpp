@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "emu/EmulatedConverter.h"
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 

@@ -15,8 +15,8 @@
 
 #include "app/BackupsDlg.h"
 #include "app/MainMenu.h"
-#include "link/Backups.h"
-#include "model/ConfigFile.h"
+#include "format/Backups.h"
+#include "format/ConfigFile.h"
 #include "support/AttachedDialog.h"
 
 namespace {

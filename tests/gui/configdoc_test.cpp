@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "app/NubrelDlg.h"
-#include "link/Backups.h"
-#include "model/ConfigFile.h"
+#include "format/Backups.h"
+#include "format/ConfigFile.h"
 #include "support/EmulatedConverter.h"
 #include "support/ModalRecorder.h"
 #include "support/RequestWords.h"

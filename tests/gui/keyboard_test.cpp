@@ -10,8 +10,8 @@
 
 #include "app/MainMenu.h"
 #include "app/NubrelDlg.h"
-#include "model/ConfigFile.h"
-#include "model/SafeFile.h"
+#include "format/ConfigFile.h"
+#include "format/SafeFile.h"
 #include "pages/DialogUnits.h"
 #include "support/ModalRecorder.h"
 

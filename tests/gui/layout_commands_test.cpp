@@ -14,8 +14,8 @@
 
 #include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
-#include "model/Presets.h"
-#include "model/YabFile.h"
+#include "format/Presets.h"
+#include "format/YabFile.h"
 #include "support/AttachedDialog.h"
 #include "support/ModalRecorder.h"
 

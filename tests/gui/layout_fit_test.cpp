@@ -17,7 +17,7 @@
 #include "app/NubrelApp.h"
 #include "app/NubrelDlg.h"
 #include "app/ReviewDlg.h"
-#include "link/Backups.h"
+#include "format/Backups.h"
 #include "model/ConverterConfig.h"
 #include "pages/CButton.h"
 #include "pages/DialogUnits.h"

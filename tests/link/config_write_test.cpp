@@ -10,7 +10,7 @@
 #include "support/EmulatedLink.h"
 #include "support/FakeHidraw.h"
 #include "support/TempDir.h"
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "link/Backups.h"
-#include "model/ConfigFile.h"
+#include "format/Backups.h"
+#include "format/ConfigFile.h"
 #include "support/NubrelctlTest.h"
 
 namespace {

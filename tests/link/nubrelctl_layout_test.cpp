@@ -4,8 +4,8 @@
 // elsewhere the command says it is not there).
 #include <gtest/gtest.h>
 
-#include "model/ConfigFile.h"
-#include "model/Presets.h"
+#include "format/ConfigFile.h"
+#include "format/Presets.h"
 #include "support/NubrelctlTest.h"
 
 namespace {

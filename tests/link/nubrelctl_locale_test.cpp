@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/NubrelctlTest.h"
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 #include "support/EnvVar.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "link/ConverterSession.h"
 #include "link/HidDevice.h"
 #include "link/Protocol.h"
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 #include "support/FakeHidraw.h"
 #include "support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 namespace ctl {
 

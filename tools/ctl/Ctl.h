@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "link/Backups.h"
+#include "format/Backups.h"
 #include "link/ConverterSession.h"
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 #include "model/ConverterConfig.h"
 #include "tools/ctl/Messages.h"
 

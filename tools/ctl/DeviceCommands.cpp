@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 #include "model/ConfigImage.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"

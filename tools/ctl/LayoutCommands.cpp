@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "link/TextCodec.h"
-#include "model/SafeFile.h"
+#include "format/TextCodec.h"
+#include "format/SafeFile.h"
 #include "model/Utf8.h"
-#include "model/YabFile.h"
+#include "format/YabFile.h"
 #include "tools/ctl/Chart.h"
 #include "tools/ctl/Commands.h"
 

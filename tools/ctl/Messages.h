@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "model/ErrorText.h"
+#include "format/ErrorText.h"
 
 // Mark a text for the catalogue where it is defined; it is translated where it is used
 // (NC_ with the context that tells apart the same English words).

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/ConfigImage.h"
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 #include "tools/ctl/Commands.h"
 #include "tools/ctl/WriteConfiguration.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/Backups.h"
+#include "format/Backups.h"
 #include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "model/ConverterConfig.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "model/ConfigFileMask.h"
+#include "format/ConfigFileMask.h"
 
 #include <algorithm>
 #include <array>

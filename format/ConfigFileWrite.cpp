@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "model/ConfigFileSyntax.h"
+#include "format/ConfigFileSyntax.h"
 #include "model/ConfigNames.h"
 #include "model/KeyTable.h"
 #include "model/Utf8.h"

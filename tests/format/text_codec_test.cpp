@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error)
 {

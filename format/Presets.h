@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 struct Preset {
     std::string_view fileName;  // "factory.nubrel"

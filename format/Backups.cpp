@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "link/Backups.h"
+#include "format/Backups.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "model/ConfigFile.h"
-#include "model/SafeFile.h"
+#include "format/ConfigFile.h"
+#include "format/SafeFile.h"
 
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 #include "model/ConfigNames.h"
 #include "model/ConverterConfig.h"
 #include "model/Utf8.h"
-#include "model/YabFile.h"
+#include "format/YabFile.h"
 
 namespace {
 

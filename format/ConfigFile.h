@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "model/ConverterConfig.h"
-#include "model/ErrorText.h"
-#include "model/SafeFile.h"
+#include "format/ErrorText.h"
+#include "format/SafeFile.h"
 
 // The header every file starts with: format = "nubrel-configuration", version = 1.
 inline constexpr std::string_view kConfigFormatName = "nubrel-configuration";

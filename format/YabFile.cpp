@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "model/YabFile.h"
+#include "format/YabFile.h"
 
 #include <algorithm>
 #include <cstdio>

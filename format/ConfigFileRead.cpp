@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 #include <algorithm>
 #include <functional>
@@ -12,10 +12,10 @@
 // standard library at link time.
 #include <toml++/toml.h>
 
-#include "model/ConfigFileMask.h"
-#include "model/ConfigFileSyntax.h"
+#include "format/ConfigFileMask.h"
+#include "format/ConfigFileSyntax.h"
 #include "model/ConfigNames.h"
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 #include "model/Utf8.h"
 
 namespace cn = config_names;

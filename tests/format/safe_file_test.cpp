@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
 

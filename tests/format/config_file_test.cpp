@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 
 namespace {
 

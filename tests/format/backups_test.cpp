@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/Backups.h"
-#include "model/ConfigFile.h"
+#include "format/Backups.h"
+#include "format/ConfigFile.h"
 #include "support/EnvVar.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The version text decoded with iconv (glibc knows the Windows code pages as CPnnn).
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 
 #include <iconv.h>
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/TextCodec.h"
-#include "model/ConfigFile.h"
-#include "model/Presets.h"
-#include "model/YabFile.h"
+#include "format/TextCodec.h"
+#include "format/ConfigFile.h"
+#include "format/Presets.h"
+#include "format/YabFile.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(Presets, ShippedFilesLoadAndRoundTrip)
 // the NICOLA preset, with only the two marks the converter cannot hold reported.
 TEST(Presets, NicolaFileImportsAsTheNicolaPreset)
 {
-    const YabImport in = ReadYab(SourceFile("tests/model/data/nicola.yab"), DecodeCp932);
+    const YabImport in = ReadYab(SourceFile("tests/format/data/nicola.yab"), DecodeCp932);
     ASSERT_TRUE(in.readable) << in.problems[0].Describe("nicola.yab");
     ASSERT_EQ(in.problems.size(), 2u);
     EXPECT_NE(in.problems[0].Describe("nicola.yab").find("[シフト無し] row 2 column 12: the converter has no kana \"゛\""),

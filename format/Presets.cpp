@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "model/Presets.h"
+#include "format/Presets.h"
 
 #include <algorithm>
 #include <array>

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "model/ConfigImage.h"
-#include "model/ErrorText.h"
+#include "format/ErrorText.h"
 
 // The section names, in map order: no thumb, left thumb, right thumb (UTF-8).
 inline constexpr std::array<std::string_view, kThumbMapCount> kYabSections{"シフト無し", "左親指シフト",

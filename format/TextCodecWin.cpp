@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The version text decoded with MultiByteToWideChar.
-#include "link/TextCodec.h"
+#include "format/TextCodec.h"
 
 #include <windows.h>
 

@@ -34,9 +34,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ConfigFile.h"
+#include "format/ConfigFile.h"
 #include "model/ConverterConfig.h"
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 // What the last restore did: the backup taken before it, the backup it writes (its path)
 // and whether that write finished.

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/ErrorText.h"
+#include "format/ErrorText.h"
 
 struct WriteFileOptions {
     // Replace a file the user may not write (its permission bits kept), as cp -f does.

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every wording of the file format errors, Japanese and English side by side. The English is
 // what nubrelctl has always printed; the Japanese is what the window shows.
-#include "model/ErrorText.h"
+#include "format/ErrorText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "model/ConfigFile.h"
-#include "model/ConfigFileSyntax.h"
+#include "format/ConfigFile.h"
+#include "format/ConfigFileSyntax.h"
 #include "model/ConfigNames.h"
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 #include "model/Utf8.h"
-#include "model/YabFile.h"
+#include "format/YabFile.h"
 
 namespace {
 

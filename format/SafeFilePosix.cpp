@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "model/SafeFile.h"
+#include "format/SafeFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
