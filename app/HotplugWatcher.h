@@ -4,7 +4,8 @@
 // removed, and their permissions changed as udev grants access) and on the sysfs hidraw
 // class folder, plus one node that was refused, whose permission change may arrive on the
 // node itself (the device folder then sees nothing). A notification that arrives is passed
-// on as Changed() at once; nothing runs while nothing changes.
+// on as Changed() at once; nothing runs while nothing changes. On Windows the notifications
+// are the HID class's device-interface arrivals and removals (HotplugWatcherWin.cpp).
 #pragma once
 
 #include <QObject>
@@ -31,6 +32,13 @@ public:
     // what it has seen.
     bool TakeRemoved(const std::string& name);
 
+#ifdef _WIN32
+    // The message-only window the notifications come to (an HWND), or nullptr.
+    void* NativeWindow() const { return m_window; }
+    // One notification, from that window's procedure: an interface arrived or was removed.
+    void OnDeviceChange(bool removal, const std::string& path);
+#endif
+
 signals:
     void Changed();
 
@@ -38,10 +46,14 @@ private:
     void Rewatch();
     void OnReadable();
 
-    int m_fd = -1;
+    int m_fd = -1;  // the inotify descriptor; on Windows 0 while notifications are registered
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::vector<std::string> m_folders;
     std::string m_node;
     std::vector<int> m_watches;
     std::vector<std::string> m_removed;  // names deleted or moved away since TakeRemoved
+#ifdef _WIN32
+    void* m_window = nullptr;        // HWND
+    void* m_registration = nullptr;  // HDEVNOTIFY
+#endif
 };

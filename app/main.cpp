@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "NubrelVersion.h"
-#include "model/Locale.h"
+#include "app/Console.h"
 #include "app/NubrelApp.h"
+#include "model/Locale.h"
 
 namespace {
 const char kUsage[] =
@@ -34,11 +35,13 @@ bool AnswerInfoOption(int argc, char** argv, int& status)
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            UseParentConsole();
             std::fputs(kUsage, stdout);
             status = 0;
             return true;
         }
         if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-v") == 0) {
+            UseParentConsole();
             std::printf("nubrel %s\n", NUBREL_VERSION);
             status = 0;
             return true;

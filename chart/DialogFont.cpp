@@ -5,9 +5,9 @@
 
 QString ResolveDialogFamily()
 {
-    // "MS UI Gothic" sets kana and Latin letters proportionally; IPAPGothic, VL PGothic and
-    // Noto Sans CJK JP do the same, so captions take the width in dialog units that the
-    // templates allow them. The font system is asked to resolve the list as a whole: it
+    // "MS UI Gothic" sets kana and Latin letters proportionally; Windows' other Japanese UI
+    // fonts (Yu Gothic UI, Meiryo UI), IPAPGothic, VL PGothic and Noto Sans CJK JP do the
+    // same, so captions take the width in dialog units that the templates allow them. The font system is asked to resolve the list as a whole: it
     // knows each family by its Latin and by its localized names ("IPA Pゴシック" under a
     // Japanese locale), and answers without the program listing every installed family.
     QFont wanted;
@@ -18,9 +18,9 @@ QString ResolveDialogFamily()
 
 QStringList DialogFamilyCandidates()
 {
-    return {QStringLiteral("MS UI Gothic"),     QStringLiteral("IPAPGothic"),
-            QStringLiteral("VL PGothic"),       QStringLiteral("Noto Sans CJK JP"),
-            QStringLiteral("IPAGothic"),        QStringLiteral("VL Gothic")};
+    return {QStringLiteral("MS UI Gothic"), QStringLiteral("Yu Gothic UI"),     QStringLiteral("Meiryo UI"),
+            QStringLiteral("IPAPGothic"),   QStringLiteral("VL PGothic"),       QStringLiteral("Noto Sans CJK JP"),
+            QStringLiteral("IPAGothic"),    QStringLiteral("VL Gothic")};
 }
 
 QFont DialogFont()
