@@ -7,7 +7,8 @@ ConverterWorker::ConverterWorker(int replyTimeoutMs) : m_session(std::make_uniqu
 {
     m_thread.setObjectName(QStringLiteral("converter"));
     m_context.moveToThread(&m_thread);
-    m_thread.start();
+    // The thread starts with the first request (Post): a program that never sees a
+    // converter never starts it.
 }
 
 ConverterWorker::~ConverterWorker()
@@ -23,6 +24,8 @@ template <typename F>
 void ConverterWorker::Post(F f)
 {
     QMetaObject::invokeMethod(&m_context, std::move(f), Qt::QueuedConnection);
+    if (!m_thread.isRunning())
+        m_thread.start();
 }
 
 void ConverterWorker::Attach(const QString& path)

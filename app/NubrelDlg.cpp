@@ -298,8 +298,9 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_backupsAction = command(kBackupsItemText, QKeySequence(), &CNubrelDlg::OnBackups);
     m_recentMenu = new QMenu(kRecentMenuText, this);
     m_mainMenu->FileMenu()->insertMenu(m_mainMenu->ExitAction(), m_recentMenu);
-    connect(m_recentMenu, &QMenu::aboutToShow, this, &CNubrelDlg::FillRecentMenu);
-    FillRecentMenu();
+    // The list is read from the settings when the file menu opens, not before the first
+    // frame: it is only ever seen in that menu.
+    connect(m_mainMenu->FileMenu(), &QMenu::aboutToShow, this, &CNubrelDlg::FillRecentMenu);
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
     m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
