@@ -31,7 +31,11 @@ namespace {
 const QString kErrorCaption = QStringLiteral("配列表・配列ファイル");
 const QString kWarningCaption = QStringLiteral("配列ファイル");
 const QString kInformationCaption = QStringLiteral("配列ファイル");
-const QString kChartFilters = QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)");
+QString ChartFilters()
+{
+    return CLayoutChart::WritesSvg() ? QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)")
+                                     : QStringLiteral("PDF (*.pdf);;PNG (*.png)");
+}
 const QString kYabFilters = QStringLiteral("配列ファイル (*.yab);;すべてのファイル (*)");
 // A layout file is a few hundred bytes; anything past this is not one.
 constexpr qint64 kMaxLayoutFile = 1 << 20;
@@ -90,7 +94,7 @@ void CLayoutCommands::Error(const QString& text)
 
 void CLayoutCommands::ExportChart()
 {
-    const QString path = ChooseFile(QStringLiteral("配列表を書き出す"), kChartFilters, true, QStringLiteral("pdf"));
+    const QString path = ChooseFile(QStringLiteral("配列表を書き出す"), ChartFilters(), true, QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
     const CLayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());

@@ -10,7 +10,9 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#if NUBREL_CHART_SVG
 #include <QSvgGenerator>
+#endif
 
 #include "chart/DialogFont.h"
 #include "chart/KanaKeys.h"
@@ -288,8 +290,18 @@ void CLayoutChart::Paint(QPainter& painter) const
     painter.restore();
 }
 
+bool CLayoutChart::WritesSvg()
+{
+#if NUBREL_CHART_SVG
+    return true;
+#else
+    return false;
+#endif
+}
+
 QByteArray CLayoutChart::Svg() const
 {
+#if NUBREL_CHART_SVG
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
@@ -310,6 +322,9 @@ QByteArray CLayoutChart::Svg() const
     static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
     svg.replace(family, QStringLiteral("font-family=\"'\\1', sans-serif\""));
     return svg.toUtf8();
+#else
+    return {};
+#endif
 }
 QByteArray CLayoutChart::Pdf() const
 {

@@ -73,6 +73,8 @@ public:
     // The chart as a whole file: SVG (width and height in millimetres), a one-page A4
     // landscape PDF, or a PNG of 2970 x 2100 pixels (254 dpi). Empty on failure.
     QByteArray Svg() const;
+    // Whether Svg() draws anything: only with Qt Svg, which a Windows build may lack.
+    static bool WritesSvg();
     QByteArray Pdf() const;
     QByteArray Png() const;
 
