@@ -115,7 +115,7 @@ void AppTest::tabChangeShowsOnePageAndPassesKeyboardType()
         std::uint8_t type;
     };
     for (const Case c : {Case{1, 0}, Case{5, 2}, Case{2, 1}, Case{3, 2}, Case{0, 0}, Case{4, 2}}) {
-        dlg.FunctionPage().m_keyboardType = c.type;
+        dlg.FunctionPage().SetKeyboardType(c.type);
         dlg.TabControl().setCurrentIndex(c.tab);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(dlg.Page(i).isVisible(), i == c.tab);
@@ -376,7 +376,7 @@ void AppTest::editWithoutConverterWarnsOnce()
     for (int page = 0; page < 6; ++page) {
         CNubrelDlg dlg;
         ModalRecorder boxes;
-        dlg.Page(page).m_bChanged = true;
+        dlg.Page(page).SetChangeFlag(true);
         dlg.Tick();
         QCOMPARE(boxes.Boxes().size(), std::size_t{1});
         const RecordedBox& box = boxes.Boxes().front();
@@ -406,7 +406,7 @@ void AppTest::pollWarnsOnceFromItsTimer()
             ++closed;
         });
     });
-    dlg.KeyMap2Page().m_bChanged = true;
+    dlg.KeyMap2Page().SetChangeFlag(true);
     QTRY_COMPARE(shown, 1);
     QTRY_COMPARE(closed, 1);
     // The ticks queued while the box was open run now; none of them shows another box.
@@ -450,7 +450,7 @@ void AppTest::exitWithChangesPendingAsksNothing()
     QVERIFY(exit);
     QTimer::singleShot(0, &dlg, [&dlg, exit] {
         for (int page = 0; page < 6; ++page)
-            dlg.Page(page).m_bChanged = true;
+            dlg.Page(page).SetChangeFlag(true);
         exit->click();
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(42); });
