@@ -209,9 +209,43 @@ bool EditSession::SetCurrent(const ConverterConfig& config, bool edit, const Edi
     m_current = config;
     m_touched = touched;
     m_changes.reset();
+    if (edit) {
+        m_undo.push_back(step);
+        m_redo.clear();
+    }
     if (m_observer)
         m_observer(step);
     return changed;
+}
+
+void EditSession::Restore(const ConverterConfig& config, const EditParts& touched)
+{
+    Step step{m_current, config, true, m_touched, touched};
+    m_current = config;
+    m_touched = touched;
+    m_changes.reset();
+    if (m_observer)
+        m_observer(step);
+}
+
+bool EditSession::Undo()
+{
+    if (m_undo.empty())
+        return false;
+    m_redo.push_back(m_undo.back());
+    m_undo.pop_back();
+    Restore(m_redo.back().before, m_redo.back().touchedBefore);
+    return true;
+}
+
+bool EditSession::Redo()
+{
+    if (m_redo.empty())
+        return false;
+    m_undo.push_back(m_redo.back());
+    m_redo.pop_back();
+    Restore(m_undo.back().after, m_undo.back().touchedAfter);
+    return true;
 }
 
 void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched)
@@ -221,6 +255,8 @@ void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& cu
     m_current = current;
     m_touched = step.touchedAfter;
     m_changes.reset();
+    m_undo.clear();
+    m_redo.clear();
     if (m_observer)
         m_observer(step);
 }

@@ -174,6 +174,20 @@ public:
     // whole when a part of it is touched. The kept settings byte is current's.
     ConverterConfig Outgoing() const;
 
+    // The history of the edits since the base last moved: each step that ran an edit command
+    // can be taken back and done again, configuration and touched parts together, so that
+    // taking back every step leaves nothing pending. A new edit drops the steps taken back;
+    // a move of the base drops the whole history.
+    bool CanUndo() const { return !m_undo.empty(); }
+    bool CanRedo() const { return !m_redo.empty(); }
+    // The step Undo takes back and the one Redo does again; nullptr when there is none.
+    const Step* UndoStep() const { return m_undo.empty() ? nullptr : &m_undo.back(); }
+    const Step* RedoStep() const { return m_redo.empty() ? nullptr : &m_redo.back(); }
+    // False when there was nothing to take back (to do again). The observer sees the change
+    // as an edit step of its own.
+    bool Undo();
+    bool Redo();
+
     // Whether anything is pending.
     bool Changed() const { return m_base != m_current; }
     // The pending edits item by item, in Diff's order.
@@ -188,6 +202,8 @@ public:
 private:
     // Sets current, notifies; false when nothing changed.
     bool SetCurrent(const ConverterConfig& config, bool edit, const EditParts& touched);
+    // Puts current and the touched parts to what a step left before or after it; notifies.
+    void Restore(const ConverterConfig& config, const EditParts& touched);
     void SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched);
     ConverterConfig Loaded(ConverterConfig config) const;
 
@@ -195,6 +211,8 @@ private:
     ConverterConfig m_current;
     ConfigOrigin m_origin;
     EditParts m_touched;
+    std::vector<Step> m_undo;  // oldest first
+    std::vector<Step> m_redo;  // the last one taken back last
     Observer m_observer;
     mutable std::optional<std::vector<ConfigChange>> m_changes;  // Diff(base, current), made when asked
 };

@@ -333,4 +333,102 @@ TEST(EditSession, TouchedFlagsFollowTheBaseAndTheSteps)
     }
 }
 
+// An undo or redo, or an edit, in a sequence of the history table.
+struct HistoryOp {
+    enum Kind { Edit, Undo, Redo } kind;
+    Sourced edit{edit::BackToBase{}, EditPart::None};
+};
+HistoryOp Do(EditCommand command, EditPart source) { return {HistoryOp::Edit, {std::move(command), source}}; }
+const HistoryOp kUndo{HistoryOp::Undo};
+const HistoryOp kRedo{HistoryOp::Redo};
+
+struct HistoryCase {
+    const char* name;
+    std::vector<HistoryOp> ops;
+    int judgementTime;
+    std::uint8_t keyQ;
+    std::set<EditPart> touched;
+    bool canUndo, canRedo;
+};
+
+const HistoryCase kHistoryCases[] = {
+    {"UndoneToTheBase", {Do(edit::SetJudgementTime{60}, P::Function), kUndo}, 80, 0x14, {}, false, true},
+    {"RedoneWithItsFlag", {Do(edit::SetJudgementTime{60}, P::Function), kUndo, kRedo}, 60, 0x14, {P::Function}, true, false},
+    {"NothingToUndo", {kUndo, kRedo}, 80, 0x14, {}, false, false},
+    {"OneOfTwoUndone",
+     {Do(edit::SetJudgementTime{60}, P::Function), Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), kUndo},
+     60, 0x14, {P::Function}, true, true},
+    {"ANewEditDropsTheRedo",
+     {Do(edit::SetJudgementTime{60}, P::Function), kUndo, Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), kRedo},
+     80, 0x04, {P::KeyMap1}, true, false},
+    // A step that changed no value but touched the page is a step too.
+    {"TouchOnlyStepUndone", {Do(edit::SetJudgementTime{80}, P::Function), kUndo}, 80, 0x14, {}, false, true},
+    {"LoadUndone",
+     {Do(edit::SetJudgementTime{60}, P::Function), Do(edit::LoadConfig{FileHolds()}, P::None), kUndo},
+     60, 0x14, {P::Function}, true, true},
+    {"BackToBaseUndone",
+     {Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), Do(edit::BackToBase{}, P::None), kUndo},
+     80, 0x04, {P::KeyMap1}, true, true},
+};
+
+class HistorySequence : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistorySequence, PutsValuesAndFlagsBack)
+{
+    const HistoryCase& c = GetParam();
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    for (const HistoryOp& op : c.ops) {
+        if (op.kind == HistoryOp::Undo)
+            session.Undo();
+        else if (op.kind == HistoryOp::Redo)
+            session.Redo();
+        else
+            session.Execute(op.edit.command, op.edit.source);
+    }
+    EXPECT_EQ(At(session.Current().record, kJudgementTime), c.judgementTime);
+    EXPECT_EQ(session.Current().image[kKeyRemapOffset + kKeyQ], c.keyQ);
+    std::set<EditPart> touched;
+    for (std::size_t p = 0; p < kEditPartCount; ++p)
+        if (session.Touched(static_cast<EditPart>(p)))
+            touched.insert(static_cast<EditPart>(p));
+    EXPECT_EQ(touched, c.touched);
+    EXPECT_EQ(session.CanUndo(), c.canUndo);
+    EXPECT_EQ(session.CanRedo(), c.canRedo);
+    // Undone all the way: nothing pending, nothing touched.
+    while (session.Undo()) {
+    }
+    EXPECT_FALSE(session.Changed());
+    EXPECT_FALSE(session.AnyTouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, HistorySequence, ::testing::ValuesIn(kHistoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A write (or any other move of the base) starts a new history: what it wrote is no step
+// to take back.
+TEST(EditSession, TheBaseMovingDropsTheHistory)
+{
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    session.Execute(edit::SetJudgementTime{60}, EditPart::Function);
+    session.Execute(edit::SetKeyCode{kKeyQ, 0x04}, EditPart::KeyMap1);
+    session.Undo();
+    ASSERT_TRUE(session.CanUndo() && session.CanRedo());
+    int observed = 0;
+    session.SetObserver([&](const EditSession::Step& step) {
+        ++observed;
+        EXPECT_TRUE(step.edit);
+    });
+    session.Redo();
+    session.Undo();
+    EXPECT_EQ(observed, 2);
+    session.SetObserver({});
+    session.Written(session.Outgoing(), true, true);
+    session.ClearTouched();
+    EXPECT_FALSE(session.CanUndo());
+    EXPECT_FALSE(session.CanRedo());
+    EXPECT_FALSE(session.Changed());
+}
+
 }  // namespace
