@@ -98,6 +98,10 @@ const QString CNubrelDlg::kAttachCaption = QStringLiteral("変換器の接続");
 const QString CNubrelDlg::kBackupCaption = QStringLiteral("バックアップ");
 const QString CNubrelDlg::kApplyText = QStringLiteral("適用(&A)");
 const QString CNubrelDlg::kApplyItemText = QStringLiteral("適用(&W)");
+const QString CNubrelDlg::kUndoText = QStringLiteral("元に戻す(&U)");
+const QString CNubrelDlg::kUndoStepText = QStringLiteral("「%1」を元に戻す(&U)");
+const QString CNubrelDlg::kRedoText = QStringLiteral("やり直し(&R)");
+const QString CNubrelDlg::kRedoStepText = QStringLiteral("「%1」をやり直す(&R)");
 const QString CNubrelDlg::kUntitledText = QStringLiteral("無題");
 const QString CNubrelDlg::kSavedText = QStringLiteral("保存しました: %1");
 const QString CNubrelDlg::kRecentMenuText = QStringLiteral("最近使ったファイル(&F)");
@@ -308,6 +312,23 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_applyAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     m_applyAction->setEnabled(false);
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
+    // Undo and redo, from anywhere in the window: Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y.
+    auto historyCommand = [this](const QString& text, QList<QKeySequence> keys, void (CNubrelDlg::*handler)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        m_mainMenu->EditMenu()->addAction(action);
+        addAction(action);
+        return action;
+    };
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        if (!redoKeys.contains(key))
+            redoKeys.append(key);
+    m_undoAction = historyCommand(kUndoText, QKeySequence::keyBindings(QKeySequence::Undo), &CNubrelDlg::OnUndo);
+    m_redoAction = historyCommand(kRedoText, redoKeys, &CNubrelDlg::OnRedo);
+    m_session.SetObserver([this](const EditSession::Step&) { UpdateHistoryCommands(); });
     new CLayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
                          [this] { return DocumentTitle(); },
                          [this](const QString& text, const QString& path) { Confirm(text, path); }},
@@ -1054,6 +1075,56 @@ void CNubrelDlg::UpdateCommands()
     m_revertAction->setEnabled(idle && (m_connected || m_editingFile));
     // Backups are of a converter and are restored to one: only with one attached.
     m_backupsAction->setEnabled(idle && m_connected);
+    UpdateHistoryCommands();
+}
+
+void CNubrelDlg::UpdateHistoryCommands()
+{
+    if (!m_undoAction)
+        return;
+    const bool idle = m_busy == Busy::None;
+    const EditSession::Step* undo = m_session.UndoStep();
+    const EditSession::Step* redo = m_session.RedoStep();
+    m_undoAction->setText(undo ? kUndoStepText.arg(StepName(*undo)) : kUndoText);
+    m_undoAction->setEnabled(idle && undo);
+    m_redoAction->setText(redo ? kRedoStepText.arg(StepName(*redo)) : kRedoText);
+    m_redoAction->setEnabled(idle && redo);
+}
+
+QString CNubrelDlg::StepName(const EditSession::Step& step)
+{
+    const std::vector<ConfigChange> changes = Diff(step.before, step.after);
+    if (changes.empty()) {
+        // A step that changed no value (a radio button clicked again): the page it touched.
+        for (std::size_t p = 0; p < kEditPartCount; ++p)
+            if (step.touchedAfter.test(p) && !step.touchedBefore.test(p) && p < std::size(kTabTexts))
+                return QString::fromUtf8(kTabTexts[p]);
+        return QStringLiteral("変更");
+    }
+    const ConfigChange& first = changes.front();
+    const QString section = first.section == ConfigSection::KeyRemap ? QStringLiteral("キー")
+                                                                     : QString::fromUtf8(SectionName(first.section));
+    QString name = section + QLatin1Char(' ') + QString::fromStdString(JapaneseItem(first.item)) +
+                   QStringLiteral(" → ") + QString::fromStdString(JapaneseValue(first.after));
+    if (changes.size() > 1)
+        name += QStringLiteral(" ほか %1 件").arg(changes.size() - 1);
+    return name;
+}
+
+void CNubrelDlg::OnUndo()
+{
+    if (IsBusy() || !m_session.Undo())
+        return;
+    ShowSession();
+    ApplyEnablingRule();
+}
+
+void CNubrelDlg::OnRedo()
+{
+    if (IsBusy() || !m_session.Redo())
+        return;
+    ShowSession();
+    ApplyEnablingRule();
 }
 
 void CNubrelDlg::OnOpen()

@@ -112,6 +112,10 @@ public:
     static const QString kRecentMenuText;      // the file menu's list of recent files
     static const QString kApplyText;           // "適用(&A)", the button
     static const QString kApplyItemText;       // the file menu's Apply (Ctrl+Enter)
+    static const QString kUndoText;            // "元に戻す(&U)"; kUndoStepText names the step (%1)
+    static const QString kUndoStepText;
+    static const QString kRedoText;            // "やり直し(&R)"; kRedoStepText names the step (%1)
+    static const QString kRedoStepText;
 
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
@@ -162,6 +166,13 @@ public:
     void OnSaveAs();
     void OnFactoryDefaults();
     void OnRevert();
+    // The edit menu: takes the last edit back, does the last one taken back again.
+    void OnUndo();
+    void OnRedo();
+    QAction* UndoAction() const { return m_undoAction; }
+    QAction* RedoAction() const { return m_redoAction; }
+    // A step's name as the edit menu shows it: "キー CTRL → Alt", "機能設定 … ほか 3 件".
+    static QString StepName(const EditSession::Step& step);
     // Lists the attached converter's backups; the one the user restores becomes pending
     // edits (written by Apply, after a new backup), or it is opened as a document.
     void OnBackups();
@@ -250,6 +261,8 @@ private:
     // After the close question: false when the dialog is to stay open.
     bool ResolvePendingEditsAtClose();
     void UpdateCommands();
+    // The edit menu's items follow the session's history.
+    void UpdateHistoryCommands();
     void SetBusy(Busy busy);
     void LoseConverter();
     void ClearChangeFlags();
@@ -303,6 +316,8 @@ private:
     QAction* m_backupsAction = nullptr;
     QMenu* m_recentMenu = nullptr;
     QAction* m_applyAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
 
     // Back-off for a converter that is found but fails: the path and when it may be tried again.
     std::string m_failedPath;

@@ -277,7 +277,7 @@ void AppTest::menuBarCommands()
     QStringList menus;
     for (QAction* action : bar->actions())
         menus << action->text();
-    QCOMPARE(menus, (QStringList{u"ファイル(&F)"_qs, u"ヘルプ(&H)"_qs}));
+    QCOMPARE(menus, (QStringList{u"ファイル(&F)"_qs, u"編集(&E)"_qs, u"ヘルプ(&H)"_qs}));
     auto texts = [](QMenu* menu) {
         QStringList items;
         for (QAction* action : menu->actions())
@@ -293,6 +293,12 @@ void AppTest::menuBarCommands()
     QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(texts(dlg.MainMenu().HelpMenu()), (QStringList{u"ヘルプ(&H)..."_qs, u"バージョン情報 Nubrel(&A)..."_qs}));
+    // Nothing edited yet: the edit menu's items name no step and are disabled.
+    QCOMPARE(texts(dlg.MainMenu().EditMenu()), (QStringList{u"元に戻す(&U)"_qs, u"やり直し(&R)"_qs}));
+    QVERIFY(!dlg.UndoAction()->isEnabled() && !dlg.RedoAction()->isEnabled());
+    QCOMPARE(dlg.UndoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(dlg.RedoAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+    QVERIFY(dlg.RedoAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
     QCOMPARE(dlg.MainMenu().HelpAction()->shortcut(), QKeySequence(Qt::Key_F1));
 
     // F1 from inside a page opens the help page; the About item opens the About box.
