@@ -9,6 +9,7 @@
 #include "app/HelpDlg.h"
 
 const QString CMainMenu::kFileMenuText = QStringLiteral("ファイル(&F)");
+const QString CMainMenu::kEditMenuText = QStringLiteral("編集(&E)");
 const QString CMainMenu::kExitText = QStringLiteral("終了(&X)");
 const QString CMainMenu::kHelpMenuText = QStringLiteral("ヘルプ(&H)");
 const QString CMainMenu::kHelpText = QStringLiteral("ヘルプ(&H)...");
@@ -27,6 +28,8 @@ CMainMenu::CMainMenu(QWidget& dialog, std::function<void()> about, std::function
     m_fileMenu = addMenu(kFileMenuText);
     m_exitAction = m_fileMenu->addAction(kExitText);
     connect(m_exitAction, &QAction::triggered, this, std::move(exit));
+
+    m_editMenu = addMenu(kEditMenuText);
 
     m_helpMenu = addMenu(kHelpMenuText);
     m_helpAction = m_helpMenu->addAction(kHelpText);

@@ -16,6 +16,7 @@ class CMainMenu : public QMenuBar {
     Q_OBJECT
 public:
     static const QString kFileMenuText;   // "ファイル(&F)"
+    static const QString kEditMenuText;   // "編集(&E)"
     static const QString kExitText;       // "終了(&X)"
     static const QString kHelpMenuText;   // "ヘルプ(&H)"
     static const QString kHelpText;       // "ヘルプ(&H)..."
@@ -28,6 +29,7 @@ public:
     // New commands go into these menus. The file menu's Exit stays its last item: insert
     // before ExitAction().
     QMenu* FileMenu() const { return m_fileMenu; }
+    QMenu* EditMenu() const { return m_editMenu; }
     QMenu* HelpMenu() const { return m_helpMenu; }
     QAction* ExitAction() const { return m_exitAction; }
     QAction* HelpAction() const { return m_helpAction; }
@@ -35,6 +37,7 @@ public:
 
 private:
     QMenu* m_fileMenu;
+    QMenu* m_editMenu;
     QMenu* m_helpMenu;
     QAction* m_exitAction;
     QAction* m_helpAction;

@@ -98,6 +98,10 @@ const QString CNubrelDlg::kAttachCaption = QStringLiteral("変換器の接続");
 const QString CNubrelDlg::kBackupCaption = QStringLiteral("バックアップ");
 const QString CNubrelDlg::kApplyText = QStringLiteral("適用(&A)");
 const QString CNubrelDlg::kApplyItemText = QStringLiteral("適用(&W)");
+const QString CNubrelDlg::kUndoText = QStringLiteral("元に戻す(&U)");
+const QString CNubrelDlg::kUndoStepText = QStringLiteral("「%1」を元に戻す(&U)");
+const QString CNubrelDlg::kRedoText = QStringLiteral("やり直し(&R)");
+const QString CNubrelDlg::kRedoStepText = QStringLiteral("「%1」をやり直す(&R)");
 const QString CNubrelDlg::kUntitledText = QStringLiteral("無題");
 const QString CNubrelDlg::kSavedText = QStringLiteral("保存しました: %1");
 const QString CNubrelDlg::kRecentMenuText = QStringLiteral("最近使ったファイル(&F)");
@@ -208,13 +212,13 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
       m_icon(ProgramIcon()),
       m_timing(timing),
       m_tabControl(this),
-      m_functionPage(this),
+      m_functionPage(this, &m_session),
       // The pages behind the first tab make their controls when first shown.
-      m_keyMap1Page(this, CPageDialog::Build::WhenNeeded),
-      m_keyMap2Page(this, CPageDialog::Build::WhenNeeded),
-      m_oyaMapPages{{{0, this, CPageDialog::Build::WhenNeeded},
-                     {1, this, CPageDialog::Build::WhenNeeded},
-                     {2, this, CPageDialog::Build::WhenNeeded}}},
+      m_keyMap1Page(this, CPageDialog::Build::WhenNeeded, &m_session),
+      m_keyMap2Page(this, CPageDialog::Build::WhenNeeded, &m_session),
+      m_oyaMapPages{{{0, this, CPageDialog::Build::WhenNeeded, &m_session},
+                     {1, this, CPageDialog::Build::WhenNeeded, &m_session},
+                     {2, this, CPageDialog::Build::WhenNeeded, &m_session}}},
       m_statusLine(this),
       m_applyButton(this),
       m_exitButton(this),
@@ -261,8 +265,8 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     setTabOrder(&m_applyButton, &m_exitButton);
     ShowStatus();
 
-    // The image starts as the default one and stays so until the first attach replaces it.
-    CKeyTable().BuildDefaultImage(&m_image);
+    // The session starts at the start values and the default image, and stays so until
+    // the first attach or a file replaces them.
 
     // Every page on one rectangle: the function page's size, top-left at (14, 32).
     const QRect pageRect(QPoint(14, 32), m_functionPage.rect().size());
@@ -309,11 +313,27 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_applyAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     m_applyAction->setEnabled(false);
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
+    // Undo and redo, from anywhere in the window: Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y.
+    auto historyCommand = [this](const QString& text, QList<QKeySequence> keys, void (CNubrelDlg::*handler)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        m_mainMenu->EditMenu()->addAction(action);
+        addAction(action);
+        return action;
+    };
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        if (!redoKeys.contains(key))
+            redoKeys.append(key);
+    m_undoAction = historyCommand(kUndoText, QKeySequence::keyBindings(QKeySequence::Undo), &CNubrelDlg::OnUndo);
+    m_redoAction = historyCommand(kRedoText, redoKeys, &CNubrelDlg::OnRedo);
+    m_session.SetObserver([this](const EditSession::Step&) { UpdateHistoryCommands(); });
     new CLayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
                          [this] { return DocumentTitle(); },
                          [this](const QString& text, const QString& path) { Confirm(text, path); }},
                         m_mainMenu->FileMenu(), m_mainMenu->ExitAction());
-    m_baseConfig = {ShownRecord(), m_image};
     UpdateCommands();
 
     // The supervisor runs a tick whenever the system says that devices came, went or changed
@@ -414,7 +434,7 @@ void CNubrelDlg::OnTabChanged(int selection)
 
 void CNubrelDlg::ShowKeyboardType()
 {
-    const std::uint8_t type = m_functionPage.m_keyboardType;
+    const std::uint8_t type = m_functionPage.KeyboardType();
     if (QWidget* alt = m_keyMap1Page.Control(kAltKeyButton))
         alt->setEnabled(type == FunctionSettings::kTypeFull);
     m_keyMap2Page.ApplyKeyboardType(type);
@@ -487,28 +507,19 @@ void CNubrelDlg::ShowAbout()
     ModalSeam::Exec(about);
 }
 
-bool CNubrelDlg::AnyChanged() const
-{
-    return m_imageRestChanged || m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged ||
-           std::any_of(m_oyaMapPages.begin(), m_oyaMapPages.end(), [](const COyaMapPage& p) { return p.m_bChanged; });
-}
+bool CNubrelDlg::AnyChanged() const { return m_session.AnyTouched(); }
 
 void CNubrelDlg::ClearChangeFlags()
 {
-    m_functionPage.m_bChanged = false;
-    m_keyMap1Page.m_bChanged = false;
-    m_keyMap2Page.m_bChanged = false;
-    for (COyaMapPage& page : m_oyaMapPages)
-        page.m_bChanged = false;
-    m_imageRestChanged = false;
+    m_session.ClearTouched();
     UpdateTitle();
-    ClearEditMarks();
+    ShowEditMarks();
 }
 
-void CNubrelDlg::ClearEditMarks()
+void CNubrelDlg::ShowEditMarks()
 {
-    for (int i = 0; i < kPageCount; ++i)
-        Page(i).ClearEditMarks();
+    for (int i = 1; i < kPageCount; ++i)
+        Page(i).ShowSession();
 }
 
 void CNubrelDlg::DisableApply()
@@ -652,25 +663,13 @@ void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const
 
 void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot)
 {
-    using namespace FunctionSettings;
-    const Record& record = snapshot.record;
     m_devicePath = path;
     m_statusText = QString::fromStdU16String(snapshot.version);
-    m_keptSettingsByte = At(record, kKeptByte);
-    m_functionPage.ShowSettings(At(record, kJudgementTime), At(record, kOption1), At(record, kOption2),
-                                At(record, kOption3), At(record, kKeyboardType));
-    m_keyMap1Page.m_leftThumb = At(record, kLeftThumb);
-    m_keyMap1Page.m_rightThumb = At(record, kRightThumb);
-    m_image = snapshot.image;
     m_converterVersion = QString::fromStdU16String(snapshot.version);
-    m_baseConfig = {record, snapshot.image};
+    m_session.AttachConverter(m_converterVersion.toStdString(), snapshot.Config());
     m_editingFile = false;
-    m_imageRestChanged = false;
-    m_keyMap1Page.LoadFromImage(&m_image);
-    m_keyMap2Page.LoadFromImage(&m_image);
-    for (COyaMapPage& page : m_oyaMapPages)
-        page.LoadFromImage(&m_image);
-    ClearEditMarks();
+    // The keys the keyboard type enables follow it on the next change of tab.
+    ShowSession(false);
     ShowStatus();
     m_connected = true;
     m_failedPath.clear();
@@ -717,7 +716,10 @@ void CNubrelDlg::LoseConverter()
     m_devicePath.clear();
     m_converterVersion.clear();
     m_connected = false;
-    ClearChangeFlags();
+    // What the pages show stays, pending nowhere.
+    m_session.DropConverter();
+    ShowEditMarks();
+    UpdateTitle();
     DisableApply();
     UpdateCommands();
 }
@@ -778,8 +780,11 @@ void CNubrelDlg::ApplyEnablingRule()
             // Edits of a file wait for Save or for a converter.
             DisableApply();
         } else if (!m_connected) {
-            // Cleared before the box, so that ticks running inside it show no second box.
-            ClearChangeFlags();
+            // Cleared before the box, so that ticks running inside it show no second box. The
+            // pages keep showing the edit, which is no longer pending: it becomes the base.
+            m_session.AcceptCurrent();
+            ShowEditMarks();
+            UpdateTitle();
             ModalSeam::MessageBox(this, kWarningText, QStringLiteral("Warning"), QMessageBox::Warning,
                                   QMessageBox::Ok);
             // Apply stays disabled: nothing was connected. A tick inside the box may have
@@ -803,7 +808,7 @@ bool CNubrelDlg::StartApply()
     // A value the page refuses has been reported by the page; it goes on with what it holds,
     // unless that is out of range too (as the converter may have held it): nothing is written
     // that the page has just called out of range.
-    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged, false))
+    if (!m_functionPage.SaveDataForWrite(m_session.SettingsTouched(), false))
         return false;
 
     // What is about to change, for the user to confirm. The list belongs to the press of
@@ -811,7 +816,8 @@ bool CNubrelDlg::StartApply()
     // converter the list was made for (one that left meanwhile fails the write, as it would
     // have without the list).
     const ConverterConfig target = PagesConfig();
-    const std::vector<ConfigChange> changes = Diff(m_baseConfig, target);
+    const ConverterConfig base = m_session.Base();
+    const std::vector<ConfigChange> changes = Diff(base, target);
     if (!changes.empty()) {
         if (!Review(changes))
             return false;
@@ -821,19 +827,15 @@ bool CNubrelDlg::StartApply()
     // backups first (no backup, no write), then the writes of what differs.
     ConverterSnapshot state;
     state.version = m_converterVersion.toStdU16String();
-    state.record = m_baseConfig.record;
-    state.image = m_baseConfig.image;
+    state.record = base.record;
+    state.image = base.image;
     ConfigWriteRequest request;
     request.wanted = target;
     request.before = "apply";
     // A part whose pages hold edits goes out whole, as the pages store it, even where it
     // matches what the converter was read to hold.
-    request.allSettings = m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged;
-    request.allImage = m_keyMap1Page.m_bChanged || m_keyMap2Page.m_bChanged || m_imageRestChanged ||
-                       std::any_of(m_oyaMapPages.begin(), m_oyaMapPages.end(),
-                                   [](const COyaMapPage& p) { return p.m_bChanged; });
-    m_image = target.image;
-    m_applyTarget = target;
+    request.allSettings = m_session.SettingsTouched();
+    request.allImage = m_session.ImageTouched();
     SetBusy(Busy::Applying);
     m_worker.Write(state, request, QString::fromStdString(Backups::DefaultFolder()));
     return true;
@@ -855,6 +857,9 @@ void CNubrelDlg::OnWritten(const ConfigWriteResult& result)
     }
     if (result.backup)
         m_lastBackupPath = result.backup->path;
+    // What the converter holds now: each part that was written and confirmed joins the base.
+    m_session.Written(result.target, result.applied.settings == WriteOutcome::Succeeded,
+                      result.applied.image == WriteOutcome::Succeeded);
     OnApplied(result.applied);
 }
 
@@ -876,7 +881,8 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
         // The backup's configuration is what the converter holds now, when it went through;
         // the edits stay pending against it.
         if (result.Succeeded()) {
-            m_baseConfig = m_restoreTarget;
+            m_session.Rebase(m_restoreTarget);
+            ShowEditMarks();
             ModalSeam::MessageBox(this, kRestoredText, QStringLiteral("Write"), QMessageBox::Information,
                                   QMessageBox::Ok);
         } else {
@@ -885,11 +891,6 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
         RequestTick();
         return;
     }
-    // What the converter holds now: each part that was written and confirmed.
-    if (result.settings == WriteOutcome::Succeeded)
-        m_baseConfig.record = m_applyTarget.record;
-    if (result.image == WriteOutcome::Succeeded)
-        m_baseConfig.image = m_applyTarget.image;
     if (!result.Succeeded()) {
         // Everything stays pending, so Apply can be pressed again; a close asked for during
         // the write is dropped, so that the edits are not lost with the program.
@@ -944,10 +945,11 @@ bool CNubrelDlg::StartRestoreBackup()
                               QMessageBox::Ok);
         return false;
     }
-    const ConverterConfig target = WithKeptByteOf(backup->config, m_baseConfig.record);
+    const ConverterConfig target = WithKeptByteOf(backup->config, m_session.Base().record);
     // The review lists what the write changes from the configuration the failed Apply was
-    // writing; both parts are written whole, whatever the converter took of that write.
-    if (!Review(Diff(m_applyTarget, target)))
+    // writing (still pending: the flags stay after a failed write); both parts are written
+    // whole, whatever the converter took of that write.
+    if (!Review(Diff(WithKeptByteOf(PagesConfig(), m_session.Base().record), target)))
         return false;
     ApplyPlan plan;
     plan.settings = target.record;
@@ -1016,98 +1018,39 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
     return !AnyChanged();
 }
 
-FunctionSettings::Record CNubrelDlg::ShownRecord() const
-{
-    using namespace FunctionSettings;
-    Record record{};
-    At(record, kKeptByte) = m_keptSettingsByte;
-    At(record, kJudgementTime) = m_functionPage.ShownJudgementTime();
-    At(record, kOption1) = static_cast<std::uint8_t>(m_functionPage.m_option1);
-    At(record, kOption2) = static_cast<std::uint8_t>(m_functionPage.m_option2);
-    At(record, kOption3) = static_cast<std::uint8_t>(m_functionPage.m_option3);
-    At(record, kRightThumb) = m_keyMap1Page.m_rightThumb;
-    At(record, kLeftThumb) = m_keyMap1Page.m_leftThumb;
-    At(record, kKeyboardType) = m_functionPage.m_keyboardType;
-    return record;
-}
-
 ConverterConfig CNubrelDlg::PagesConfig() const
 {
-    using namespace FunctionSettings;
-    ConverterConfig config;
-    // As Apply writes them: the record from the pages when one of its pages changed, else
-    // the one the pages came from.
-    config.record = m_functionPage.m_bChanged || m_keyMap1Page.m_bChanged ? ShownRecord() : m_baseConfig.record;
-    At(config.record, kKeptByte) = m_keptSettingsByte;
-    // As Apply stores them: the changed pages' shares over the image the pages came from.
-    config.image = m_image;
-    if (m_keyMap1Page.m_bChanged)
-        m_keyMap1Page.StoreToImage(&config.image);
-    if (m_keyMap2Page.m_bChanged)
-        m_keyMap2Page.StoreToImage(&config.image);
-    for (const COyaMapPage& page : m_oyaMapPages)
-        if (page.m_bChanged)
-            page.StoreToImage(&config.image);
+    ConverterConfig config = m_session.Outgoing();
+    // A judgement time stepped in its field goes with the record before the page takes it.
+    if (m_session.SettingsTouched())
+        FunctionSettings::At(config.record, FunctionSettings::kJudgementTime) = m_functionPage.ShownJudgementTime();
     return config;
 }
 
-void CNubrelDlg::ShowConfig(const ConverterConfig& config)
+void CNubrelDlg::ShowSession(bool keyboardType)
 {
-    using namespace FunctionSettings;
-    const Record& record = config.record;
-    m_keptSettingsByte = At(record, kKeptByte);
-    m_functionPage.ShowSettings(At(record, kJudgementTime), At(record, kOption1), At(record, kOption2),
-                                At(record, kOption3), At(record, kKeyboardType));
-    m_keyMap1Page.m_leftThumb = At(record, kLeftThumb);
-    m_keyMap1Page.m_rightThumb = At(record, kRightThumb);
-    m_image = config.image;
-    m_keyMap1Page.LoadFromImage(&m_image);
-    m_keyMap2Page.LoadFromImage(&m_image);
-    for (COyaMapPage& page : m_oyaMapPages)
-        page.LoadFromImage(&m_image);
+    for (int i = 0; i < kPageCount; ++i)
+        Page(i).ShowSession();
     // The keys that the keyboard type enables follow the type shown.
-    ShowKeyboardType();
+    if (keyboardType)
+        ShowKeyboardType();
 }
 
 void CNubrelDlg::LoadConfigAsEdits(const ConverterConfig& config)
 {
-    using namespace FunctionSettings;
     if (IsBusy())
         return;
     if (!m_connected && !m_editingFile) {
-        // Nothing to count the edits against but what the pages show: an unnamed file.
-        m_baseConfig = PagesConfig();
+        // Nothing to count the edits against but what the pages show: an unnamed file (the
+        // session makes it so).
         m_editingFile = true;
         m_filePath.clear();
         m_fileConverterVersion.clear();
     }
-    // A converter keeps its own kept byte.
-    const ConverterConfig target = m_connected ? WithKeptByteOf(config, m_baseConfig.record) : config;
-    ShowConfig(target);
-
-    const ConverterConfig& base = m_baseConfig;
-    const auto recordDiffers = [&](std::initializer_list<std::size_t> bytes) {
-        return std::any_of(bytes.begin(), bytes.end(),
-                           [&](std::size_t byte) { return At(base.record, byte) != At(target.record, byte); });
-    };
-    const auto storeDiffers = [&](auto& page) {
-        ConfigImage image = base.image;
-        page.StoreToImage(&image);
-        return image != base.image;
-    };
-    m_functionPage.m_bChanged =
-        recordDiffers({kKeptByte, kJudgementTime, kOption1, kOption2, kOption3, kKeyboardType});
-    m_keyMap1Page.m_bChanged = recordDiffers({kLeftThumb, kRightThumb}) || storeDiffers(m_keyMap1Page);
-    m_keyMap2Page.m_bChanged = storeDiffers(m_keyMap2Page);
-    for (COyaMapPage& page : m_oyaMapPages)
-        page.m_bChanged = storeDiffers(page);
-    // Image bytes that no page shows (the romaji table among them) are written with the image.
-    ConfigImage paged = base.image;
-    m_keyMap1Page.StoreToImage(&paged);
-    m_keyMap2Page.StoreToImage(&paged);
-    for (const COyaMapPage& page : m_oyaMapPages)
-        page.StoreToImage(&paged);
-    m_imageRestChanged = paged != target.image;
+    // Every page whose share differs from the base is touched; a converter keeps its own
+    // kept byte; image bytes that no page shows (the romaji table) are written with the image.
+    m_session.Execute(edit::LoadConfig{config});
+    ShowSession();
     ApplyEnablingRule();
     UpdateCommands();
 }
@@ -1133,6 +1076,56 @@ void CNubrelDlg::UpdateCommands()
     m_revertAction->setEnabled(idle && (m_connected || m_editingFile));
     // Backups are of a converter and are restored to one: only with one attached.
     m_backupsAction->setEnabled(idle && m_connected);
+    UpdateHistoryCommands();
+}
+
+void CNubrelDlg::UpdateHistoryCommands()
+{
+    if (!m_undoAction)
+        return;
+    const bool idle = m_busy == Busy::None;
+    const EditSession::Step* undo = m_session.UndoStep();
+    const EditSession::Step* redo = m_session.RedoStep();
+    m_undoAction->setText(undo ? kUndoStepText.arg(StepName(*undo)) : kUndoText);
+    m_undoAction->setEnabled(idle && undo);
+    m_redoAction->setText(redo ? kRedoStepText.arg(StepName(*redo)) : kRedoText);
+    m_redoAction->setEnabled(idle && redo);
+}
+
+QString CNubrelDlg::StepName(const EditSession::Step& step)
+{
+    const std::vector<ConfigChange> changes = Diff(step.before, step.after);
+    if (changes.empty()) {
+        // A step that changed no value (a radio button clicked again): the page it touched.
+        for (std::size_t p = 0; p < kEditPartCount; ++p)
+            if (step.touchedAfter.test(p) && !step.touchedBefore.test(p) && p < std::size(kTabTexts))
+                return QString::fromUtf8(kTabTexts[p]);
+        return QStringLiteral("変更");
+    }
+    const ConfigChange& first = changes.front();
+    const QString section = first.section == ConfigSection::KeyRemap ? QStringLiteral("キー")
+                                                                     : QString::fromUtf8(SectionName(first.section));
+    QString name = section + QLatin1Char(' ') + QString::fromStdString(JapaneseItem(first.item)) +
+                   QStringLiteral(" → ") + QString::fromStdString(JapaneseValue(first.after));
+    if (changes.size() > 1)
+        name += QStringLiteral(" ほか %1 件").arg(changes.size() - 1);
+    return name;
+}
+
+void CNubrelDlg::OnUndo()
+{
+    if (IsBusy() || !m_session.Undo())
+        return;
+    ShowSession();
+    ApplyEnablingRule();
+}
+
+void CNubrelDlg::OnRedo()
+{
+    if (IsBusy() || !m_session.Redo())
+        return;
+    ShowSession();
+    ApplyEnablingRule();
 }
 
 void CNubrelDlg::OnOpen()
@@ -1175,9 +1168,9 @@ void CNubrelDlg::EditFile(const QString& path, const ConfigDocument& document)
     m_editingFile = true;
     m_filePath = path;
     m_fileConverterVersion = document.converterVersion;
-    m_baseConfig = document.config;
-    ShowConfig(document.config);
-    ClearChangeFlags();
+    m_session.OpenFile(path.toStdString(), document.converterVersion, document.config);
+    ShowSession();
+    UpdateTitle();
     SetStatus(kEditingFileText.arg(QFileInfo(path).fileName()));
     ApplyEnablingRule();
     UpdateCommands();
@@ -1200,7 +1193,7 @@ bool CNubrelDlg::SaveFile(const QString& path)
         return false;
     // A judgement time still in its edit field goes into the file as Apply would take it; a
     // file holds no value out of range (it would not read back).
-    if (!m_functionPage.SaveDataForWrite(m_functionPage.m_bChanged, true))
+    if (!m_functionPage.SaveDataForWrite(m_functionPage.ChangeFlag(), true))
         return false;
     ConfigDocument document;
     document.config = PagesConfig();
@@ -1216,9 +1209,8 @@ bool CNubrelDlg::SaveFile(const QString& path)
     if (m_editingFile) {
         // The file now holds the edits: they are no longer pending.
         m_fileConverterVersion = document.converterVersion;
-        m_baseConfig = document.config;
-        m_image = document.config.image;
-        ClearChangeFlags();
+        m_session.Saved(path.toStdString(), document.converterVersion);
+        ShowEditMarks();
         ApplyEnablingRule();
     }
     Confirm(kSavedText, path);
@@ -1237,7 +1229,7 @@ void CNubrelDlg::OnBackups()
     if (IsBusy() || !m_connected)
         return;
     const QString version = m_converterVersion;
-    CBackupsDlg backups(Backups::DefaultFolder(), version, m_baseConfig, this);
+    CBackupsDlg backups(Backups::DefaultFolder(), version, m_session.Base(), this);
     const int result = ModalSeam::Exec(backups);
     const CBackupsDlg::Item* chosen = backups.Selected();
     // The converter may have gone, been replaced by another, or an attach begun while the
@@ -1257,8 +1249,9 @@ void CNubrelDlg::OnRevert()
 {
     if (IsBusy() || (!m_connected && !m_editingFile))
         return;
-    ShowConfig(m_baseConfig);
-    ClearChangeFlags();
+    m_session.Execute(edit::BackToBase{});
+    ShowSession();
+    UpdateTitle();
     ApplyEnablingRule();
     ShowHoldings();
 }

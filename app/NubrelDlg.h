@@ -27,6 +27,7 @@
 #include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "model/ConverterConfig.h"
+#include "model/EditSession.h"
 #include "pages/FunctionPage.h"
 #include "pages/KeyMapPages.h"
 #include "pages/OyaMapPage.h"
@@ -111,6 +112,10 @@ public:
     static const QString kRecentMenuText;      // the file menu's list of recent files
     static const QString kApplyText;           // "適用(&A)", the button
     static const QString kApplyItemText;       // the file menu's Apply (Ctrl+Enter)
+    static const QString kUndoText;            // "元に戻す(&U)"; kUndoStepText names the step (%1)
+    static const QString kUndoStepText;
+    static const QString kRedoText;            // "やり直し(&R)"; kRedoStepText names the step (%1)
+    static const QString kRedoStepText;
 
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
@@ -128,10 +133,11 @@ public:
     // Runs the About box.
     void ShowAbout();
 
-    // The configuration as the pages hold it now: what the converter (or the open file)
-    // holds plus the pending edits, the kept settings byte included.
+    // The configuration as Apply and Save as write it now: what the converter (or the open
+    // file) holds with the parts the pages touched (EditSession::Outgoing), and the judgement
+    // time as the function page's field shows it; the kept settings byte included.
     ConverterConfig PagesConfig() const;
-    // Puts a configuration into the pages as pending edits: every page whose share of it
+    // Puts a configuration into the session as pending edits: every page whose share of it
     // differs from what the converter (or the open file) holds gets its change flag. With
     // a converter attached its own kept settings byte stays. With neither a converter nor
     // a file, the pages become an unnamed file being edited.
@@ -160,6 +166,13 @@ public:
     void OnSaveAs();
     void OnFactoryDefaults();
     void OnRevert();
+    // The edit menu: takes the last edit back, does the last one taken back again.
+    void OnUndo();
+    void OnRedo();
+    QAction* UndoAction() const { return m_undoAction; }
+    QAction* RedoAction() const { return m_redoAction; }
+    // A step's name as the edit menu shows it: "キー CTRL → Alt", "機能設定 … ほか 3 件".
+    static QString StepName(const EditSession::Step& step);
     // Lists the attached converter's backups; the one the user restores becomes pending
     // edits (written by Apply, after a new backup), or it is opened as a document.
     void OnBackups();
@@ -173,7 +186,9 @@ public:
     // The file last opened or saved; empty when none.
     const QString& FilePath() const { return m_filePath; }
     // The converter's configuration as last read or written (the open file's when editing one).
-    const ConverterConfig& BaseConfig() const { return m_baseConfig; }
+    const ConverterConfig& BaseConfig() const { return m_session.Base(); }
+    // The one owner of the configuration being edited; the pages are its views.
+    const EditSession& Session() const { return m_session; }
 
     CFunctionPage& FunctionPage() { return m_functionPage; }
     CKeyMap1Page& KeyMap1Page() { return m_keyMap1Page; }
@@ -189,9 +204,13 @@ public:
     // An attach or an Apply is running on the worker.
     bool IsBusy() const { return m_busy != Busy::None; }
     bool IsApplyEnabled() const { return m_applyEnabled; }
-    const ConfigImage& Image() const { return m_image; }
+    // The image as the converter (or the open file) holds it: the session's base.
+    const ConfigImage& Image() const { return m_session.Base().image; }
     const QString& StatusText() const { return m_statusText; }
-    std::uint8_t KeptSettingsByte() const { return m_keptSettingsByte; }
+    std::uint8_t KeptSettingsByte() const
+    {
+        return FunctionSettings::At(m_session.Current().record, FunctionSettings::kKeptByte);
+    }
     const std::string& DevicePath() const { return m_devicePath; }
     bool AnyChanged() const;
 
@@ -232,19 +251,21 @@ private:
     bool StartRestoreBackup();
     // The Apply sequence after the review and the backup; false when nothing was started.
     bool StartApply();
-    // The record as the pages show it, whatever their change flags.
-    FunctionSettings::Record ShownRecord() const;
-    // Sets every page from config; flags and edit marks are left alone.
-    void ShowConfig(const ConverterConfig& config);
+    // Every page shows the session's current configuration; keyboardType: the key pages
+    // also enable the keys of the keyboard type shown.
+    void ShowSession(bool keyboardType = true);
+    // The key and kana pages mark the keys that differ from the session's base.
+    void ShowEditMarks();
     // Makes the pages show a file being edited without a converter.
     void EditFile(const QString& path, const ConfigDocument& document);
     // After the close question: false when the dialog is to stay open.
     bool ResolvePendingEditsAtClose();
     void UpdateCommands();
+    // The edit menu's items follow the session's history.
+    void UpdateHistoryCommands();
     void SetBusy(Busy busy);
     void LoseConverter();
     void ClearChangeFlags();
-    void ClearEditMarks();  // the pages' marks on keys edited since the last Apply
     void DisableApply();
     void ApplyEnablingRule();
     void SetStatus(const QString& text);
@@ -263,6 +284,7 @@ private:
 
     QIcon m_icon;
     Timing m_timing;
+    EditSession m_session;  // before the pages, which show it
     QTabWidget m_tabControl;
     CFunctionPage m_functionPage;
     CKeyMap1Page m_keyMap1Page;
@@ -282,13 +304,8 @@ private:
     bool m_connected = false;
     std::string m_devicePath;  // the attached converter's device node
     QString m_statusText;
-    ConfigImage m_image;
-    std::uint8_t m_keptSettingsByte = 0;
     bool m_applyEnabled = false;
     QString m_converterVersion;   // of the attached converter
-    ConverterConfig m_baseConfig;  // what the pages count their edits against
-    ConverterConfig m_applyTarget;  // what the Apply running writes
-    bool m_imageRestChanged = false;  // image bytes that no page shows differ from the base
     bool m_editingFile = false;
     QString m_filePath;
     std::string m_fileConverterVersion;  // the open file's converter version text
@@ -299,6 +316,8 @@ private:
     QAction* m_backupsAction = nullptr;
     QMenu* m_recentMenu = nullptr;
     QAction* m_applyAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
 
     // Back-off for a converter that is found but fails: the path and when it may be tried again.
     std::string m_failedPath;

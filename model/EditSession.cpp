@@ -2,6 +2,7 @@
 #include "model/EditSession.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 EditSession::EditSession() : m_base(ConverterConfig::Factory()), m_current(m_base) {}
@@ -16,7 +17,112 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+KeyShare ShareOf(std::initializer_list<std::pair<std::size_t, std::size_t>> ranges)
+{
+    KeyShare share;
+    for (auto [first, last] : ranges)
+        for (std::size_t d = first; d <= last; ++d)
+            share.set(d);
+    return share;
+}
+
+bool ImageDiffers(const ConverterConfig& a, const ConverterConfig& b, std::size_t offset, std::size_t length)
+{
+    return !std::equal(a.image.bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       a.image.bytes.begin() + static_cast<std::ptrdiff_t>(offset + length),
+                       b.image.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+bool RecordDiffers(const ConverterConfig& a, const ConverterConfig& b, std::initializer_list<std::size_t> bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [&](std::size_t byte) {
+        return FunctionSettings::At(a.record, byte) != FunctionSettings::At(b.record, byte);
+    });
+}
+
+bool ShareDiffers(const ConverterConfig& a, const ConverterConfig& b, const KeyShare& share)
+{
+    for (std::size_t d = 0; d < kKeyRemapSize; ++d)
+        if (share.test(d) && a.image[kKeyRemapOffset + d] != b.image[kKeyRemapOffset + d])
+            return true;
+    return false;
+}
+
+// Copies the part's image bytes from one configuration into another.
+void CopyImagePart(EditPart part, const ConverterConfig& from, ConverterConfig& to)
+{
+    const auto copy = [&](std::size_t offset, std::size_t length) {
+        std::copy_n(from.image.bytes.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                    to.image.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    };
+    const auto copyShare = [&](const KeyShare& share) {
+        for (std::size_t d = 0; d < kKeyRemapSize; ++d)
+            if (share.test(d))
+                to.image[kKeyRemapOffset + d] = from.image[kKeyRemapOffset + d];
+    };
+    switch (part) {
+    case EditPart::KeyMap1:
+        copyShare(MainKeyBlockShare());
+        break;
+    case EditPart::KeyMap2:
+        copyShare(ExtendedKeyBlockShare());
+        break;
+    case EditPart::KanaNone:
+    case EditPart::KanaLeft:
+    case EditPart::KanaRight:
+        copy(kThumbMapOffset[static_cast<std::size_t>(part) - static_cast<std::size_t>(EditPart::KanaNone)], kThumbMapSize);
+        break;
+    case EditPart::ImageRest:
+        copy(kRomajiOffset, kRomajiSize);
+        break;
+    case EditPart::Function:
+    case EditPart::None:
+        break;
+    }
+}
+
 }  // namespace
+
+const KeyShare& MainKeyBlockShare()
+{
+    static const KeyShare share = ShareOf({{0x00, 0x35}, {0x41, 0x41}, {0x49, 0x49}, {0x4C, 0x4C}, {0x52, 0x5A},
+                                           {0x5C, 0x5C}, {0x67, 0x68}, {0x6A, 0x6A}, {0x6F, 0x6F}, {0x72, 0x72}});
+    return share;
+}
+
+const KeyShare& ExtendedKeyBlockShare()
+{
+    static const KeyShare share = [] {
+        KeyShare s = ShareOf({{0x00, 0x00}, {0x36, 0x54}, {0x5B, 0x66}, {0x69, 0x6E}, {0x70, 0x71}, {0x73, 0x83}});
+        for (const std::size_t d : {std::size_t{0x52}, std::size_t{0x53}, std::size_t{0x5C}, std::size_t{0x6A}})
+            s.reset(d);
+        return s;
+    }();
+    return share;
+}
+
+bool PartDiffers(EditPart part, const ConverterConfig& a, const ConverterConfig& b)
+{
+    using namespace FunctionSettings;
+    switch (part) {
+    case EditPart::Function:
+        return RecordDiffers(a, b, {kKeptByte, kJudgementTime, kOption1, kOption2, kOption3, kKeyboardType});
+    case EditPart::KeyMap1:
+        return RecordDiffers(a, b, {kRightThumb, kLeftThumb}) || ShareDiffers(a, b, MainKeyBlockShare());
+    case EditPart::KeyMap2:
+        return ShareDiffers(a, b, ExtendedKeyBlockShare());
+    case EditPart::KanaNone:
+    case EditPart::KanaLeft:
+    case EditPart::KanaRight:
+        return ImageDiffers(a, b, kThumbMapOffset[static_cast<std::size_t>(part) - static_cast<std::size_t>(EditPart::KanaNone)],
+                            kThumbMapSize);
+    case EditPart::ImageRest:
+        return ImageDiffers(a, b, kRomajiOffset, kRomajiSize);
+    case EditPart::None:
+        break;
+    }
+    return false;
+}
 
 ConverterConfig EditSession::Loaded(ConverterConfig config) const
 {
@@ -24,7 +130,7 @@ ConverterConfig EditSession::Loaded(ConverterConfig config) const
     return HasConverter() ? WithKeptByteOf(std::move(config), m_base.record) : config;
 }
 
-bool EditSession::Execute(const EditCommand& command)
+bool EditSession::Execute(const EditCommand& command, EditPart source)
 {
     using namespace FunctionSettings;
     ConverterConfig next = m_current;
@@ -38,6 +144,12 @@ bool EditSession::Execute(const EditCommand& command)
             },
             [&](const edit::SetJudgementTime& c) {
                 At(next.record, kJudgementTime) = c.value;
+                return true;
+            },
+            [&](const edit::SetOptions& c) {
+                At(next.record, kOption1) = c.first;
+                At(next.record, kOption2) = c.second;
+                At(next.record, kOption3) = c.third;
                 return true;
             },
             [&](const edit::SetKeyCode& c) {
@@ -74,27 +186,77 @@ bool EditSession::Execute(const EditCommand& command)
         m_origin = {ConfigOrigin::Kind::Unnamed, {}, {}};
         m_base = m_current;
     }
-    return SetCurrent(next, true);
+    EditParts touched = m_touched;
+    if (load) {
+        // A loaded configuration is an edit of every part it changes, and of no other.
+        touched.reset();
+        for (std::size_t p = 0; p < kEditPartCount; ++p)
+            touched.set(p, PartDiffers(static_cast<EditPart>(p), m_base, next));
+    } else if (std::holds_alternative<edit::BackToBase>(command)) {
+        touched.reset();
+    } else if (source != EditPart::None) {
+        touched.set(static_cast<std::size_t>(source));
+    }
+    return SetCurrent(next, true, touched);
 }
 
-bool EditSession::SetCurrent(const ConverterConfig& config, bool edit)
+bool EditSession::SetCurrent(const ConverterConfig& config, bool edit, const EditParts& touched)
 {
-    if (config == m_current)
+    const bool changed = config != m_current;
+    if (!changed && touched == m_touched)
         return false;
-    Step step{m_current, config, edit};
+    Step step{m_current, config, edit, m_touched, touched};
     m_current = config;
+    m_touched = touched;
+    m_changes.reset();
+    if (edit) {
+        m_undo.push_back(step);
+        m_redo.clear();
+    }
+    if (m_observer)
+        m_observer(step);
+    return changed;
+}
+
+void EditSession::Restore(const ConverterConfig& config, const EditParts& touched)
+{
+    Step step{m_current, config, true, m_touched, touched};
+    m_current = config;
+    m_touched = touched;
     m_changes.reset();
     if (m_observer)
         m_observer(step);
+}
+
+bool EditSession::Undo()
+{
+    if (m_undo.empty())
+        return false;
+    m_redo.push_back(m_undo.back());
+    m_undo.pop_back();
+    Restore(m_redo.back().before, m_redo.back().touchedBefore);
     return true;
 }
 
-void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& current)
+bool EditSession::Redo()
 {
-    Step step{m_current, current, false};
+    if (m_redo.empty())
+        return false;
+    m_undo.push_back(m_redo.back());
+    m_redo.pop_back();
+    Restore(m_undo.back().after, m_undo.back().touchedAfter);
+    return true;
+}
+
+void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched)
+{
+    Step step{m_current, current, false, m_touched, keepTouched ? m_touched : EditParts()};
     m_base = base;
     m_current = current;
+    m_touched = step.touchedAfter;
     m_changes.reset();
+    m_undo.clear();
+    m_redo.clear();
     if (m_observer)
         m_observer(step);
 }
@@ -102,13 +264,13 @@ void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& cu
 void EditSession::AttachConverter(std::string version, const ConverterConfig& config)
 {
     m_origin = {ConfigOrigin::Kind::Converter, std::move(version), {}};
-    SetBase(config, config);
+    SetBase(config, config, false);
 }
 
 void EditSession::OpenFile(std::string path, std::string converterVersion, const ConverterConfig& config)
 {
     m_origin = {ConfigOrigin::Kind::File, std::move(converterVersion), std::move(path)};
-    SetBase(config, config);
+    SetBase(config, config, false);
 }
 
 void EditSession::Saved(std::string path, std::string converterVersion)
@@ -116,7 +278,7 @@ void EditSession::Saved(std::string path, std::string converterVersion)
     if (HasConverter())
         return;
     m_origin = {ConfigOrigin::Kind::File, std::move(converterVersion), std::move(path)};
-    SetBase(m_current, m_current);
+    SetBase(m_current, m_current, false);
 }
 
 void EditSession::Written(const ConverterConfig& target, bool settings, bool image)
@@ -126,18 +288,49 @@ void EditSession::Written(const ConverterConfig& target, bool settings, bool ima
         base.record = target.record;
     if (image)
         base.image = target.image;
-    SetBase(base, m_current);
+    // The flags stay: a write that failed leaves the edits to be written again.
+    SetBase(base, m_current, true);
 }
 
-void EditSession::Rebase(const ConverterConfig& config) { SetBase(config, m_current); }
+void EditSession::Rebase(const ConverterConfig& config) { SetBase(config, m_current, true); }
 
 void EditSession::DropConverter()
 {
     m_origin = {};
-    SetBase(m_current, m_current);
+    SetBase(m_current, m_current, false);
 }
 
-void EditSession::AcceptCurrent() { SetBase(m_current, m_current); }
+void EditSession::AcceptCurrent() { SetBase(m_current, m_current, false); }
+
+bool EditSession::ImageTouched() const
+{
+    return Touched(EditPart::KeyMap1) || Touched(EditPart::KeyMap2) || Touched(EditPart::KanaNone) ||
+           Touched(EditPart::KanaLeft) || Touched(EditPart::KanaRight) || Touched(EditPart::ImageRest);
+}
+
+void EditSession::SetTouched(EditPart part, bool touched)
+{
+    if (part == EditPart::None)
+        return;
+    EditParts parts = m_touched;
+    parts.set(static_cast<std::size_t>(part), touched);
+    SetCurrent(m_current, false, parts);
+}
+
+void EditSession::ClearTouched() { SetCurrent(m_current, false, EditParts()); }
+
+ConverterConfig EditSession::Outgoing() const
+{
+    using namespace FunctionSettings;
+    ConverterConfig out = m_base;
+    if (SettingsTouched())
+        out.record = m_current.record;
+    At(out.record, kKeptByte) = At(m_current.record, kKeptByte);
+    for (std::size_t p = 0; p < kEditPartCount; ++p)
+        if (m_touched.test(p))
+            CopyImagePart(static_cast<EditPart>(p), m_current, out);
+    return out;
+}
 
 const std::vector<ConfigChange>& EditSession::Changes() const
 {

@@ -9,8 +9,14 @@
 // Every change is reported to one observer with the configuration before and after it, so
 // that a history can keep the steps (a configuration is a few hundred bytes) and take one
 // back by loading its `before`.
+//
+// The session also says which parts (the settings pages' shares) the user touched since the
+// base last moved: an edit from a page touches its part even when it leaves the value as it
+// was (a radio button clicked again, a step of the judgement time not yet taken). A write
+// carries the touched parts whole and leaves the others as the base holds them.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,6 +44,32 @@ struct ConfigOrigin {
     bool operator==(const ConfigOrigin&) const = default;
 };
 
+// The parts of the configuration, as the settings pages divide it: each page edits one, and
+// the image bytes that no page shows (the romaji table) are one more.
+enum class EditPart : std::uint8_t {
+    Function,   // record bytes 2..6 and 9: kept byte, judgement time, options, keyboard type
+    KeyMap1,    // the thumb outputs (record bytes 7, 8) and the main key block's slots
+    KeyMap2,    // the extended key block's slots
+    KanaNone,   // thumb map 0
+    KanaLeft,   // thumb map 1
+    KanaRight,  // thumb map 2
+    ImageRest,  // image bytes no page shows
+    None,       // an edit from no page: touches nothing
+};
+inline constexpr std::size_t kEditPartCount = 7;
+using EditParts = std::bitset<kEditPartCount>;
+// The kana map part of thumb map map (0..2).
+constexpr EditPart KanaPart(std::size_t map) { return static_cast<EditPart>(static_cast<std::size_t>(EditPart::KanaNone) + map); }
+
+// The key remap slots each key page edits. The extended block leaves out CTRL, SHIFT, ALT
+// and 英字, which only the main key block edits; together they cover every slot.
+using KeyShare = std::bitset<kKeyRemapSize>;
+const KeyShare& MainKeyBlockShare();
+const KeyShare& ExtendedKeyBlockShare();
+
+// Whether a and b differ in the part's bytes.
+bool PartDiffers(EditPart part, const ConverterConfig& a, const ConverterConfig& b);
+
 // The edits, one struct each.
 namespace edit {
 // One settings record byte a page shows (judgement time, option bytes, thumb outputs,
@@ -48,6 +80,11 @@ struct SetSetting {
 };
 struct SetJudgementTime {
     std::uint8_t value;
+};
+// The three option bytes (record bytes 4..6) at once: one check box click may change
+// companion bits in more than one of them.
+struct SetOptions {
+    std::uint8_t first, second, third;
 };
 // The usage code a device key sends (key remap table).
 struct SetKeyCode {
@@ -71,7 +108,7 @@ struct BackToBase {};
 struct Factory {};
 }  // namespace edit
 
-using EditCommand = std::variant<edit::SetSetting, edit::SetJudgementTime, edit::SetKeyCode, edit::SetKana,
+using EditCommand = std::variant<edit::SetSetting, edit::SetJudgementTime, edit::SetOptions, edit::SetKeyCode, edit::SetKana,
                                  edit::LoadConfig, edit::BackToBase, edit::Factory>;
 
 class EditSession {
@@ -82,6 +119,8 @@ public:
         ConverterConfig before;  // current before the change
         ConverterConfig after;   // current after it
         bool edit;
+        EditParts touchedBefore;  // the touched parts before the change
+        EditParts touchedAfter;   // and after it
     };
     using Observer = std::function<void(const Step&)>;
 
@@ -100,7 +139,9 @@ public:
     // Runs an edit. False when it changed nothing (the value was already there, or the
     // command names a byte no edit may touch). Loading (LoadConfig, Factory) with nothing
     // read or opened makes the start values an unnamed configuration to edit against.
-    bool Execute(const EditCommand& command);
+    // source: the page the edit came from; a valid edit touches its part, changed or not.
+    // A load touches exactly the parts where it differs from the base; BackToBase none.
+    bool Execute(const EditCommand& command, EditPart source = EditPart::None);
 
     // A converter was read: its configuration is base and current, nothing is pending.
     void AttachConverter(std::string version, const ConverterConfig& config);
@@ -118,6 +159,35 @@ public:
     // Whatever is pending becomes the base (nothing left to write it to).
     void AcceptCurrent();
 
+    // Whether an edit from the part's page ran (or a load changed it) since the base last
+    // moved (attach, open, save of a file, loss, AcceptCurrent) or the flags were cleared.
+    bool Touched(EditPart part) const { return part != EditPart::None && m_touched.test(static_cast<std::size_t>(part)); }
+    const EditParts& TouchedParts() const { return m_touched; }
+    bool AnyTouched() const { return m_touched.any(); }
+    // Touched parts that travel in the settings record (function, main key block) and in the image.
+    bool SettingsTouched() const { return Touched(EditPart::Function) || Touched(EditPart::KeyMap1); }
+    bool ImageTouched() const;
+    // Sets or clears one part's flag; ClearTouched clears them all (after a write went through).
+    void SetTouched(EditPart part, bool touched);
+    void ClearTouched();
+    // What a write or a save carries: the base with the touched parts of current; the record
+    // whole when a part of it is touched. The kept settings byte is current's.
+    ConverterConfig Outgoing() const;
+
+    // The history of the edits since the base last moved: each step that ran an edit command
+    // can be taken back and done again, configuration and touched parts together, so that
+    // taking back every step leaves nothing pending. A new edit drops the steps taken back;
+    // a move of the base drops the whole history.
+    bool CanUndo() const { return !m_undo.empty(); }
+    bool CanRedo() const { return !m_redo.empty(); }
+    // The step Undo takes back and the one Redo does again; nullptr when there is none.
+    const Step* UndoStep() const { return m_undo.empty() ? nullptr : &m_undo.back(); }
+    const Step* RedoStep() const { return m_redo.empty() ? nullptr : &m_redo.back(); }
+    // False when there was nothing to take back (to do again). The observer sees the change
+    // as an edit step of its own.
+    bool Undo();
+    bool Redo();
+
     // Whether anything is pending.
     bool Changed() const { return m_base != m_current; }
     // The pending edits item by item, in Diff's order.
@@ -131,13 +201,18 @@ public:
 
 private:
     // Sets current, notifies; false when nothing changed.
-    bool SetCurrent(const ConverterConfig& config, bool edit);
-    void SetBase(const ConverterConfig& base, const ConverterConfig& current);
+    bool SetCurrent(const ConverterConfig& config, bool edit, const EditParts& touched);
+    // Puts current and the touched parts to what a step left before or after it; notifies.
+    void Restore(const ConverterConfig& config, const EditParts& touched);
+    void SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched);
     ConverterConfig Loaded(ConverterConfig config) const;
 
     ConverterConfig m_base;
     ConverterConfig m_current;
     ConfigOrigin m_origin;
+    EditParts m_touched;
+    std::vector<Step> m_undo;  // oldest first
+    std::vector<Step> m_redo;  // the last one taken back last
     Observer m_observer;
     mutable std::optional<std::vector<ConfigChange>> m_changes;  // Diff(base, current), made when asked
 };

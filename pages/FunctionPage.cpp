@@ -132,19 +132,47 @@ protected:
 
 FunctionSettings::Options OptionsOf(const CFunctionPage& page)
 {
-    return {static_cast<std::uint8_t>(page.m_option1), static_cast<std::uint8_t>(page.m_option2),
-            static_cast<std::uint8_t>(page.m_option3)};
+    return {static_cast<std::uint8_t>(page.Option1()), static_cast<std::uint8_t>(page.Option2()),
+            static_cast<std::uint8_t>(page.Option3())};
 }
 
 }  // namespace
 
-CFunctionPage::CFunctionPage(QWidget* parent) : CPageDialog(1002, parent)
+CFunctionPage::CFunctionPage(QWidget* parent, EditSession* session)
+    : CPageDialog(1002, EditPart::Function, session, parent)
 {
     setObjectName(QStringLiteral("101"));
     CreateControls();
     m_spin->SetRange32(FunctionSettings::kJudgementMin, FunctionSettings::kJudgementMax);
-    using namespace FunctionSettings;
-    ShowSettings(kStartJudgementTime, kStartOption1, kStartOption2, kStartOption3, kStartKeyboardType);
+    ShowSession();
+}
+
+std::uint8_t CFunctionPage::JudgementTime() const
+{
+    return FunctionSettings::At(Session().Current().record, FunctionSettings::kJudgementTime);
+}
+std::uint32_t CFunctionPage::Option1() const
+{
+    return FunctionSettings::At(Session().Current().record, FunctionSettings::kOption1);
+}
+std::uint32_t CFunctionPage::Option2() const
+{
+    return FunctionSettings::At(Session().Current().record, FunctionSettings::kOption2);
+}
+std::uint32_t CFunctionPage::Option3() const
+{
+    return FunctionSettings::At(Session().Current().record, FunctionSettings::kOption3);
+}
+std::uint8_t CFunctionPage::KeyboardType() const
+{
+    return FunctionSettings::At(Session().Current().record, FunctionSettings::kKeyboardType);
+}
+
+void CFunctionPage::SetJudgementTime(std::uint8_t value) { Session().Execute(edit::SetJudgementTime{value}); }
+
+void CFunctionPage::SetKeyboardType(std::uint8_t type)
+{
+    Session().Execute(edit::SetSetting{FunctionSettings::kKeyboardType, type});
 }
 
 void CFunctionPage::CreateControls()
@@ -211,19 +239,23 @@ void CFunctionPage::CreateControls()
 void CFunctionPage::ShowSettings(std::uint8_t judgementTime, std::uint8_t option1, std::uint8_t option2,
                                  std::uint8_t option3, std::uint8_t keyboardType)
 {
-    m_judgementTime = judgementTime;
-    m_option1 = option1;
-    m_option2 = option2;
-    m_option3 = option3;
-    m_keyboardType = keyboardType;
+    Session().Execute(edit::SetJudgementTime{judgementTime});
+    Session().Execute(edit::SetOptions{option1, option2, option3});
+    SetKeyboardType(keyboardType);
+    ShowSession();
+}
 
-    m_spin->SetPos32(m_judgementTime);
+void CFunctionPage::ShowSession()
+{
+    const std::uint8_t judgementTime = JudgementTime();
+    const std::uint8_t keyboardType = KeyboardType();
+    m_spin->SetPos32(judgementTime);
 
     // A type other than 0, 1 and 2 checks none of the three.
     for (std::uint8_t type = 0; type < 3; ++type) {
         QRadioButton* radio = m_radios[type];
         radio->setAutoExclusive(false);
-        radio->setChecked(type == m_keyboardType);
+        radio->setChecked(type == keyboardType);
         radio->setAutoExclusive(true);
     }
     SetRadioTabStop();
@@ -235,7 +267,7 @@ void CFunctionPage::ShowSettings(std::uint8_t judgementTime, std::uint8_t option
     }
 
     ApplyEnablingRule();
-    m_edit->setText(QString::number(m_judgementTime));
+    m_edit->setText(QString::number(judgementTime));
 }
 
 void CFunctionPage::SetRadioTabStop()
@@ -255,7 +287,7 @@ void CFunctionPage::SetRadioTabStop()
 void CFunctionPage::ApplyEnablingRule()
 {
     // Decided by the stored romaji output bit, not by the check box.
-    const bool romaji = (m_option3 & FunctionSettings::kRomajiOutputMask) != 0;
+    const bool romaji = (Option3() & FunctionSettings::kRomajiOutputMask) != 0;
     for (int id : {1006, 1007, 1008, 1013, 1014, 1015, 1016, 1017, 1018})
         Control(id)->setEnabled(romaji);
     Control(1010)->setEnabled(!romaji);
@@ -264,8 +296,7 @@ void CFunctionPage::ApplyEnablingRule()
 void CFunctionPage::OnKeyboardType(std::uint8_t type)
 {
     // A click on the radio button already checked counts as an edit too.
-    m_keyboardType = type;
-    SetChanged();
+    Edit(edit::SetSetting{FunctionSettings::kKeyboardType, type});
 }
 
 void CFunctionPage::OnOptionClicked(QCheckBox* box, int id)
@@ -274,12 +305,9 @@ void CFunctionPage::OnOptionClicked(QCheckBox* box, int id)
     if (!masks)
         return;
     const bool checked = box->checkState() == Qt::Checked;
-    SetChanged();
     FunctionSettings::Options options = OptionsOf(*this);
     FunctionSettings::EditBits(options, *masks, checked);
-    m_option1 = options.first;
-    m_option2 = options.second;
-    m_option3 = options.third;
+    Edit(edit::SetOptions{options.first, options.second, options.third});
     if (id == 1005)
         ApplyEnablingRule();
 }
@@ -287,8 +315,9 @@ void CFunctionPage::OnOptionClicked(QCheckBox* box, int id)
 void CFunctionPage::OnSpinDelta()
 {
     // The up-down control writes the new number into the edit field itself; the judgement
-    // time is taken from there only by SaveData.
-    SetChanged();
+    // time is taken from there only by SaveData. The step is an edit of the page all the
+    // same: the session keeps the held time and counts the page touched.
+    Edit(edit::SetJudgementTime{JudgementTime()});
 }
 
 bool CFunctionPage::SaveData()
@@ -301,21 +330,22 @@ bool CFunctionPage::SaveData()
                               QMessageBox::Ok);
         return false;
     }
-    m_judgementTime = static_cast<std::uint8_t>(value);
+    SetJudgementTime(static_cast<std::uint8_t>(value));
     return true;
 }
 
 bool CFunctionPage::SaveDataForWrite(bool take, bool toFile)
 {
     const bool taken = !take || SaveData();  // a refused edit has had its message
-    if (m_judgementTime < FunctionSettings::kJudgementMin || m_judgementTime > FunctionSettings::kJudgementMax) {
+    const std::uint8_t judgementTime = JudgementTime();
+    if (judgementTime < FunctionSettings::kJudgementMin || judgementTime > FunctionSettings::kJudgementMax) {
         if (taken)
-            ModalSeam::MessageBox(this, kJudgementRangeText.arg(m_judgementTime), kJudgementRangeCaption,
+            ModalSeam::MessageBox(this, kJudgementRangeText.arg(judgementTime), kJudgementRangeCaption,
                                   QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
-    if (toFile && m_keyboardType >= FunctionSettings::kTypeCount) {
-        ModalSeam::MessageBox(this, kKeyboardTypeRangeText.arg(m_keyboardType), kJudgementRangeCaption,
+    if (toFile && KeyboardType() >= FunctionSettings::kTypeCount) {
+        ModalSeam::MessageBox(this, kKeyboardTypeRangeText.arg(KeyboardType()), kJudgementRangeCaption,
                               QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
@@ -327,6 +357,6 @@ std::uint8_t CFunctionPage::ShownJudgementTime() const
     bool isNumber = false;
     const uint value = m_edit->text().toUInt(&isNumber);
     if (!isNumber || value < FunctionSettings::kJudgementMin || value > FunctionSettings::kJudgementMax)
-        return m_judgementTime;
+        return JudgementTime();
     return static_cast<std::uint8_t>(value);
 }

@@ -14,14 +14,17 @@ class CUpDownCtrl;
 class CFunctionPage : public CPageDialog {
     Q_OBJECT
 public:
-    explicit CFunctionPage(QWidget* parent = nullptr);
+    // session: see CPageDialog.
+    explicit CFunctionPage(QWidget* parent = nullptr, EditSession* session = nullptr);
 
-    // Takes over record bytes 3, 4, 5, 6 and 9 and sets every control from them.
+    // Puts record bytes 3, 4, 5, 6 and 9 into the session and sets every control from them.
     // Leaves the change flag alone.
     void ShowSettings(std::uint8_t judgementTime, std::uint8_t option1, std::uint8_t option2,
                       std::uint8_t option3, std::uint8_t keyboardType);
-    // Takes the judgement time back from its edit field. A value outside 5..250 is
-    // refused with a message and false; the page then keeps the value it held.
+    // Sets every control from the session's record.
+    void ShowSession() override;
+    // Takes the judgement time back from its edit field into the session. A value outside
+    // 5..250 is refused with a message and false; the session then keeps the value it held.
     bool SaveData();
     // Before a write (Apply, a saved file): takes the edit field back as SaveData does when
     // take is set, then says whether the page holds values a write may carry. A judgement time
@@ -34,11 +37,17 @@ public:
     // else the one the page holds. No message.
     std::uint8_t ShownJudgementTime() const;
 
-    std::uint8_t m_judgementTime = 50;
-    std::uint32_t m_option1 = 0;  // record bits in the low 8 bits
-    std::uint32_t m_option2 = 0;
-    std::uint32_t m_option3 = 0;
-    std::uint8_t m_keyboardType = 2;
+    // The session's values of the page: the judgement time held (the edit field may show a
+    // stepped one not yet taken), the option bytes (in the low 8 bits) and the keyboard type.
+    std::uint8_t JudgementTime() const;
+    std::uint32_t Option1() const;
+    std::uint32_t Option2() const;
+    std::uint32_t Option3() const;
+    std::uint8_t KeyboardType() const;
+    // Put one value into the session as no edit of the page: the controls and the change
+    // flag stay as they are.
+    void SetJudgementTime(std::uint8_t value);
+    void SetKeyboardType(std::uint8_t type);
 
     static const QString kJudgementRangeText;  // the message of a rejected judgement time
     static const QString kJudgementRangeCaption;

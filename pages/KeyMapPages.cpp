@@ -14,17 +14,8 @@
 #include "pages/KeyModifyDlg.h"
 
 namespace {
-CKeyMapPageBase::Share ShareOf(std::initializer_list<std::pair<int, int>> ranges)
-{
-    CKeyMapPageBase::Share share;
-    for (auto [first, last] : ranges)
-        for (int d = first; d <= last; ++d)
-            share.set(static_cast<std::size_t>(d));
-    return share;
-}
-
-// A share slot starts with the usage code of the key row carrying its device key code,
-// or 0 where no key carries it.
+// A share slot of a page standing alone starts with the usage code of the key row carrying
+// its device key code, or 0 where no key carries it.
 std::uint8_t RowUsage(std::size_t deviceCode)
 {
     const KeyEntry* row = KeyRowForDeviceCode(static_cast<std::uint8_t>(deviceCode));
@@ -177,12 +168,37 @@ void CKeyButton::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------
 // Common part of the two key block pages
 
-CKeyMapPageBase::CKeyMapPageBase(int firstTrackedId, const Share& share, QWidget* parent)
-    : CPageDialog(firstTrackedId, parent), m_share(share)
+CKeyMapPageBase::CKeyMapPageBase(int firstTrackedId, EditPart part, const Share& share, EditSession* session,
+                                 QWidget* parent)
+    : CPageDialog(firstTrackedId, part, session, parent), m_share(share)
 {
+    // A page standing alone starts at its own construction values; in the main dialog the
+    // session's start values (the default image) are what the page shows.
+    if (!OwnsSession())
+        return;
     for (std::size_t d = 0; d < kKeyRemapSize; ++d)
-        m_workingCopy[d] = m_share.test(d) ? RowUsage(d) : kAbsentSlot;
-    m_baseline = m_workingCopy;
+        if (m_share.test(d))
+            Session().Execute(edit::SetKeyCode{static_cast<std::uint8_t>(d), RowUsage(d)});
+    Session().AcceptCurrent();
+}
+
+std::uint8_t CKeyMapPageBase::Slot(std::size_t d) const
+{
+    return d < kKeyRemapSize && m_share.test(d) ? Session().Current().image[kKeyRemapOffset + d] : kAbsentSlot;
+}
+
+std::array<std::uint8_t, kKeyRemapSize> CKeyMapPageBase::WorkingCopy() const
+{
+    std::array<std::uint8_t, kKeyRemapSize> copy{};
+    for (std::size_t d = 0; d < kKeyRemapSize; ++d)
+        copy[d] = Slot(d);
+    return copy;
+}
+
+void CKeyMapPageBase::SetSlot(std::size_t d, std::uint8_t code)
+{
+    Session().Execute(edit::SetKeyCode{static_cast<std::uint8_t>(d), code});
+    RefreshKeys();
 }
 
 void CKeyMapPageBase::LoadFromImage(const ConfigImage* image)
@@ -191,7 +207,7 @@ void CKeyMapPageBase::LoadFromImage(const ConfigImage* image)
         return;
     for (std::size_t d = 0; d < kKeyRemapSize; ++d)
         if (m_share.test(d))
-            m_workingCopy[d] = (*image)[kKeyRemapOffset + d];
+            Session().Execute(edit::SetKeyCode{static_cast<std::uint8_t>(d), (*image)[kKeyRemapOffset + d]});
     RefreshKeys();
 }
 
@@ -210,7 +226,7 @@ CKeyButton* CKeyMapPageBase::KeyButtonById(int id) const { return qobject_cast<C
 std::uint8_t CKeyMapPageBase::CodeOfKey(int id) const
 {
     const KeyButton* key = KeyById(id);
-    return key ? m_workingCopy[key->row->deviceCode] : 0;
+    return key ? Slot(key->row->deviceCode) : 0;
 }
 
 std::uint8_t CKeyMapPageBase::FactoryCodeOfKey(int id) const
@@ -222,7 +238,7 @@ std::uint8_t CKeyMapPageBase::FactoryCodeOfKey(int id) const
 bool CKeyMapPageBase::IsKeyEdited(int id) const
 {
     const KeyButton* key = KeyById(id);
-    return key && m_workingCopy[key->row->deviceCode] != m_baseline[key->row->deviceCode];
+    return key && Session().ImageChanged(kKeyRemapOffset + key->row->deviceCode);
 }
 
 QString CKeyMapPageBase::CodeName(std::uint8_t code)
@@ -259,19 +275,13 @@ void CKeyMapPageBase::RefreshKeys()
     }
 }
 
-void CKeyMapPageBase::ClearEditMarks()
-{
-    m_baseline = m_workingCopy;
-    RefreshKeys();
-}
-
 ConfigImage* CKeyMapPageBase::StoreToImage(ConfigImage* image) const
 {
     if (!image)
         return image;
     for (std::size_t d = 0; d < kKeyRemapSize; ++d)
         if (m_share.test(d))
-            (*image)[kKeyRemapOffset + d] = m_workingCopy[d];
+            (*image)[kKeyRemapOffset + d] = Slot(d);
     return image;
 }
 
@@ -283,7 +293,7 @@ std::optional<std::uint8_t> CKeyMapPageBase::ChooseKeyCode(const KeyEntry& row, 
     CKeyModifyDlg chooser(window());
     chooser.m_strLabel = ToQString(row.label);
     chooser.m_pChoiceList = choices;
-    const std::uint8_t inForce = current ? *current : m_workingCopy[slot];
+    const std::uint8_t inForce = current ? *current : Slot(slot);
     chooser.m_strChoice = QString::fromStdU16String(keyTable.NameFromUsage(inForce));
     chooser.DoModal();
 
@@ -293,10 +303,9 @@ std::optional<std::uint8_t> CKeyMapPageBase::ChooseKeyCode(const KeyEntry& row, 
         return std::nullopt;
     const std::uint8_t result = keyTable.UsageFromName(ToView(chooser.m_strChoice));
     // The poll keeps running inside the chooser, so the slot is read again now.
-    if (!current && result != m_workingCopy[slot]) {
-        m_workingCopy[slot] = result;
+    if (!current && result != Slot(slot)) {
+        Edit(edit::SetKeyCode{static_cast<std::uint8_t>(slot), result});
         RefreshKeys();
-        SetChanged();
     }
     return result;
 }
@@ -378,17 +387,16 @@ void CKeyMapPageBase::OnKeyButton(const KeyButton& key)
 // ---------------------------------------------------------------------------------------
 // Main key block page
 
-CKeyMapPageBase::Share CKeyMap1Page::MainBlockShare()
-{
-    return ShareOf({{0x00, 0x35}, {0x41, 0x41}, {0x49, 0x49}, {0x4C, 0x4C}, {0x52, 0x5A}, {0x5C, 0x5C},
-                    {0x67, 0x68}, {0x6A, 0x6A}, {0x6F, 0x6F}, {0x72, 0x72}});
-}
+CKeyMapPageBase::Share CKeyMap1Page::MainBlockShare() { return MainKeyBlockShare(); }
 
-CKeyMap1Page::CKeyMap1Page(QWidget* parent, Build build) : CKeyMapPageBase(1021, MainBlockShare(), parent)
+CKeyMap1Page::CKeyMap1Page(QWidget* parent, Build build, EditSession* session)
+    : CKeyMapPageBase(1021, EditPart::KeyMap1, MainBlockShare(), session, parent)
 {
     setObjectName(QStringLiteral("103"));
-    m_workingCopy[0x72] = 0x29;  // 取消 starts as ESC, not as its own (Cancel)
-    m_baseline = m_workingCopy;
+    if (OwnsSession()) {
+        Session().Execute(edit::SetKeyCode{0x72, 0x29});  // 取消 starts as ESC, not as its own (Cancel)
+        Session().AcceptCurrent();
+    }
     SetUpControls(build);
 }
 
@@ -465,29 +473,58 @@ void CKeyMap1Page::CreateControls()
     RefreshKeys();
 }
 
+namespace {
+// The record byte of a thumb key's output; 0 for the other keys.
+std::size_t ThumbByte(int id)
+{
+    return id == 1081 ? FunctionSettings::kLeftThumb : id == 1082 ? FunctionSettings::kRightThumb : 0;
+}
+}  // namespace
+
 void CKeyMap1Page::OnKeyButton(const KeyButton& key)
 {
-    std::uint8_t* output = key.id == 1081 ? &m_leftThumb : key.id == 1082 ? &m_rightThumb : nullptr;
-    if (!output) {
+    const std::size_t byte = ThumbByte(key.id);
+    if (byte == 0) {
         CKeyMapPageBase::OnKeyButton(key);
         return;
     }
-    const std::optional<std::uint8_t> result = ChooseKeyCode(*key.row, key.choices.data(), *output);
+    const std::optional<std::uint8_t> result = ChooseKeyCode(*key.row, key.choices.data(), CodeOfKey(key.id));
     // Compared with the output as it is after the chooser closed: an attach may have
     // replaced it meanwhile.
-    if (result && *result != *output) {
-        *output = *result;
+    if (result && *result != CodeOfKey(key.id)) {
+        Edit(edit::SetSetting{byte, *result});
         RefreshKeys();
-        SetChanged();
     }
+}
+
+std::uint8_t CKeyMap1Page::RightThumb() const
+{
+    return FunctionSettings::At(Session().Current().record, FunctionSettings::kRightThumb);
+}
+
+std::uint8_t CKeyMap1Page::LeftThumb() const
+{
+    return FunctionSettings::At(Session().Current().record, FunctionSettings::kLeftThumb);
+}
+
+void CKeyMap1Page::SetRightThumb(std::uint8_t code)
+{
+    Session().Execute(edit::SetSetting{FunctionSettings::kRightThumb, code});
+    RefreshKeys();
+}
+
+void CKeyMap1Page::SetLeftThumb(std::uint8_t code)
+{
+    Session().Execute(edit::SetSetting{FunctionSettings::kLeftThumb, code});
+    RefreshKeys();
 }
 
 std::uint8_t CKeyMap1Page::CodeOfKey(int id) const
 {
     if (id == 1081)
-        return m_leftThumb;
+        return LeftThumb();
     if (id == 1082)
-        return m_rightThumb;
+        return RightThumb();
     return CKeyMapPageBase::CodeOfKey(id);
 }
 
@@ -502,18 +539,9 @@ std::uint8_t CKeyMap1Page::FactoryCodeOfKey(int id) const
 
 bool CKeyMap1Page::IsKeyEdited(int id) const
 {
-    if (id == 1081)
-        return m_leftThumb != m_leftThumbBaseline;
-    if (id == 1082)
-        return m_rightThumb != m_rightThumbBaseline;
+    if (const std::size_t byte = ThumbByte(id))
+        return Session().RecordChanged({byte});
     return CKeyMapPageBase::IsKeyEdited(id);
-}
-
-void CKeyMap1Page::ClearEditMarks()
-{
-    m_leftThumbBaseline = m_leftThumb;
-    m_rightThumbBaseline = m_rightThumb;
-    CKeyMapPageBase::ClearEditMarks();
 }
 
 QString CKeyMap1Page::PlainToolTip(int id) const
@@ -530,15 +558,10 @@ QString CKeyMap1Page::PlainToolTip(int id) const
 
 // The extended block's slots, less the four main-block keys (CTRL, SHIFT, ALT, 英字) that
 // only the main key block page edits: a store of this page can never undo their edits.
-CKeyMapPageBase::Share CKeyMap2Page::ExtendedBlockShare()
-{
-    Share share = ShareOf({{0x00, 0x00}, {0x36, 0x54}, {0x5B, 0x66}, {0x69, 0x6E}, {0x70, 0x71}, {0x73, 0x83}});
-    for (int d : {0x52, 0x53, 0x5C, 0x6A})
-        share.reset(static_cast<std::size_t>(d));
-    return share;
-}
+CKeyMapPageBase::Share CKeyMap2Page::ExtendedBlockShare() { return ExtendedKeyBlockShare(); }
 
-CKeyMap2Page::CKeyMap2Page(QWidget* parent, Build build) : CKeyMapPageBase(1021, ExtendedBlockShare(), parent)
+CKeyMap2Page::CKeyMap2Page(QWidget* parent, Build build, EditSession* session)
+    : CKeyMapPageBase(1021, EditPart::KeyMap2, ExtendedBlockShare(), session, parent)
 {
     setObjectName(QStringLiteral("104"));
     SetUpControls(build);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The two key block pages: "キー設定1" (main block) and "キー設定2" (extended block). Each
-// keeps a 132-slot working copy of the key remap table and edits its own share of it.
+// shows its own share of the session's key remap table (its working copy: the slots of the
+// share, absent elsewhere) and edits it.
 #pragma once
 
 #include <QPushButton>
@@ -62,10 +63,19 @@ class CKeyMapPageBase : public CPageDialog {
 public:
     using Share = std::bitset<kKeyRemapSize>;
 
-    // Copies image bytes 380 + d into the slots of the share; nothing with no image.
+    // Puts image bytes 380 + d of the share into the session, as no edit of the page (the
+    // change flag stays); nothing with no image.
     void LoadFromImage(const ConfigImage* image);
     // Copies the slots of the share into image bytes 380 + d; nothing with no image.
     ConfigImage* StoreToImage(ConfigImage* image) const;
+
+    // Slot d as the page shows it: the session's code for a slot of the share, else
+    // kAbsentSlot; all 132 of them.
+    std::uint8_t Slot(std::size_t d) const;
+    std::array<std::uint8_t, kKeyRemapSize> WorkingCopy() const;
+    // Puts a code into slot d of the session, as no edit of the page, and shows it.
+    void SetSlot(std::size_t d, std::uint8_t code);
+    void ShowSession() override { RefreshKeys(); }
 
     // Which slots the page loads and stores: fixed for the page's life, whatever values
     // the converter sends.
@@ -75,27 +85,25 @@ public:
     // default key remap table's, or the thumb output and its start value.
     virtual std::uint8_t CodeOfKey(int id) const;
     virtual std::uint8_t FactoryCodeOfKey(int id) const;
-    // Whether the key's code differs from the one it had at the last Apply or load.
+    // Whether the key's code differs from the session's base (what was last read, written,
+    // opened or saved).
     virtual bool IsKeyEdited(int id) const;
     // The name of a code as a key shows it: the PC key name, "無し" for 0x00, or the code
     // in hexadecimal when it has no name.
     static QString CodeName(std::uint8_t code);
     CKeyButton* KeyButtonById(int id) const;
 
-    // Sets every key's second line, tooltip and edit mark from the working copy.
+    // Sets every key's second line, tooltip and edit mark from the session.
     void RefreshKeys();
-    void ClearEditMarks() override;
 
     // Runs the key code chooser for the key of this key-table row: labelled with the key's
     // legend, offering the choices (ended by an empty text), opening on the name of the
     // code in force (current, or the row's slot when no current code is given). Gives the
     // usage code of the chosen name ("無し" gives 0x00), or nothing when the chooser closed
     // with nothing selected. With no current code a different result goes into the slot
-    // and sets the change flag; an empty answer leaves slot and flag as they were.
+    // as an edit of the page (the change flag); an empty answer leaves slot and flag as they were.
     std::optional<std::uint8_t> ChooseKeyCode(const KeyEntry& row, const QString* choices,
                                               std::optional<std::uint8_t> current = std::nullopt);
-
-    std::array<std::uint8_t, kKeyRemapSize> m_workingCopy{};
 
 protected:
     // The short lists of PC key names that a key may send.
@@ -130,7 +138,7 @@ protected:
         std::vector<QString> choices;  // ends with an empty text
     };
 
-    CKeyMapPageBase(int firstTrackedId, const Share& share, QWidget* parent);
+    CKeyMapPageBase(int firstTrackedId, EditPart part, const Share& share, EditSession* session, QWidget* parent);
 
     // Creates the buttons in template order, which is also their tab order, and the keys'
     // rows and lists with them.
@@ -141,9 +149,6 @@ protected:
     virtual QString PlainToolTip(int id) const;
     const KeyButton* KeyById(int id) const;
 
-    // The working copy as it was at the last Apply or load.
-    std::array<std::uint8_t, kKeyRemapSize> m_baseline{};
-
 private:
     Share m_share;
     std::vector<KeyButton> m_keys;
@@ -153,32 +158,33 @@ private:
 class CKeyMap1Page : public CKeyMapPageBase {
     Q_OBJECT
 public:
-    explicit CKeyMap1Page(QWidget* parent = nullptr, Build build = Build::Now);
+    // session: see CPageDialog.
+    explicit CKeyMap1Page(QWidget* parent = nullptr, Build build = Build::Now, EditSession* session = nullptr);
     static Share MainBlockShare();
 
-    std::uint8_t m_rightThumb = 0x8A;  // record byte 7
-    std::uint8_t m_leftThumb = 0x8B;   // record byte 8
+    // The thumb outputs, record bytes 7 and 8 of the session.
+    std::uint8_t RightThumb() const;
+    std::uint8_t LeftThumb() const;
+    // Put a thumb output into the session, as no edit of the page, and show it.
+    void SetRightThumb(std::uint8_t code);
+    void SetLeftThumb(std::uint8_t code);
 
     std::uint8_t CodeOfKey(int id) const override;
     std::uint8_t FactoryCodeOfKey(int id) const override;
     bool IsKeyEdited(int id) const override;
-    void ClearEditMarks() override;
 
 protected:
     void CreateControls() override;
     // The thumb keys edit the thumb outputs, not their slots 0x67 and 0x68.
     void OnKeyButton(const KeyButton& key) override;
     QString PlainToolTip(int id) const override;
-
-private:
-    std::uint8_t m_rightThumbBaseline = 0x8A;
-    std::uint8_t m_leftThumbBaseline = 0x8B;
 };
 
 class CKeyMap2Page : public CKeyMapPageBase {
     Q_OBJECT
 public:
-    explicit CKeyMap2Page(QWidget* parent = nullptr, Build build = Build::Now);
+    // session: see CPageDialog.
+    explicit CKeyMap2Page(QWidget* parent = nullptr, Build build = Build::Now, EditSession* session = nullptr);
     static Share ExtendedBlockShare();
 
     // Enables the buttons of the keys that the keyboard model has.

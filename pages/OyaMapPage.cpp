@@ -89,13 +89,30 @@ private:
 }  // namespace
 
 
-COyaMapPage::COyaMapPage(int mapIndex, QWidget* parent, Build build)
-    : CPageDialog(1022, parent), m_mapIndex(std::clamp(mapIndex, 0, static_cast<int>(kThumbMapCount) - 1))
+namespace {
+int ClampedMap(int mapIndex) { return std::clamp(mapIndex, 0, static_cast<int>(kThumbMapCount) - 1); }
+}  // namespace
+
+COyaMapPage::COyaMapPage(int mapIndex, QWidget* parent, Build build, EditSession* session)
+    : CPageDialog(1022, KanaPart(static_cast<std::size_t>(ClampedMap(mapIndex))), session, parent),
+      m_mapIndex(ClampedMap(mapIndex))
 {
     setObjectName(QStringLiteral("132"));
-    m_workingCopy = g_defaultThumbMaps[static_cast<std::size_t>(m_mapIndex)];
-    m_baseline = m_workingCopy;
     SetUpControls(build);
+}
+
+std::array<std::uint8_t, kThumbMapSize> COyaMapPage::WorkingCopy() const
+{
+    std::array<std::uint8_t, kThumbMapSize> copy{};
+    for (std::size_t n = 0; n < kThumbMapSize; ++n)
+        copy[n] = Slot(n);
+    return copy;
+}
+
+void COyaMapPage::SetSlot(std::size_t n, std::uint8_t kana)
+{
+    Session().Execute(edit::SetKana{static_cast<std::size_t>(m_mapIndex), static_cast<std::uint8_t>(n), kana});
+    RefreshFaces();
 }
 
 void COyaMapPage::CreateControls()
@@ -164,8 +181,9 @@ QString COyaMapPage::TabText() const
 void COyaMapPage::LoadFromImage(const ConfigImage* image)
 {
     if (image) {
-        const auto* first = image->data() + ImageOffset();
-        std::copy(first, first + kThumbMapSize, m_workingCopy.begin());
+        for (std::size_t n = 0; n < kThumbMapSize; ++n)
+            Session().Execute(edit::SetKana{static_cast<std::size_t>(m_mapIndex), static_cast<std::uint8_t>(n),
+                                            (*image)[ImageOffset() + n]});
     }
     RefreshFaces();
 }
@@ -174,13 +192,14 @@ void COyaMapPage::StoreToImage(ConfigImage* image) const
 {
     if (!image)
         return;
-    std::copy(m_workingCopy.begin(), m_workingCopy.end(), image->data() + ImageOffset());
+    const std::array<std::uint8_t, kThumbMapSize> copy = WorkingCopy();
+    std::copy(copy.begin(), copy.end(), image->data() + ImageOffset());
 }
 
 QString COyaMapPage::FaceText(std::uint8_t slot) const
 {
     const CKeyTable keyTable;
-    const std::uint8_t kana = m_workingCopy[slot];
+    const std::uint8_t kana = Slot(slot);
     if (kana == 2)
         return QString::fromStdU16String(keyTable.NameFromUsage(slot));
     if (kana == 0 || kana == 1)
@@ -222,7 +241,7 @@ std::optional<std::uint8_t> COyaMapPage::ChooseKana(std::uint8_t slot, const QSt
     chooser.m_strLabel = ChooserLabel(slot);
     chooser.m_pChoiceList = choiceList;
     chooser.m_strChoice =
-        preselect.isEmpty() ? QString::fromStdU16String(keyTable.GlyphFromKana(m_workingCopy[slot])) : preselect;
+        preselect.isEmpty() ? QString::fromStdU16String(keyTable.GlyphFromKana(Slot(slot))) : preselect;
     chooser.DoModal();
 
     // Nothing selected: the key holds a kana its list does not offer. It keeps it, rather
@@ -230,12 +249,10 @@ std::optional<std::uint8_t> COyaMapPage::ChooseKana(std::uint8_t slot, const QSt
     if (chooser.m_strChoice.isEmpty())
         return std::nullopt;
     const std::uint8_t kana = keyTable.KanaFromGlyph(ToView(chooser.m_strChoice));
-    // The poll runs inside the chooser and an attach may have reloaded the working copy,
-    // so the slot is compared as it is now.
-    if (kana != m_workingCopy[slot]) {
-        m_workingCopy[slot] = kana;
-        SetChanged();
-    }
+    // The poll runs inside the chooser and an attach may have reloaded the session, so the
+    // slot is compared as it is now.
+    if (kana != Slot(slot))
+        Edit(edit::SetKana{static_cast<std::size_t>(m_mapIndex), slot, kana});
     return kana;
 }
 
@@ -258,7 +275,7 @@ void COyaMapPage::RefreshFaces()
         const KanaKeyDef& def = defs[i];
         CCButton* button = m_keyButtons[i];
         button->setText(FaceText(def.slot));
-        const bool edited = m_workingCopy[def.slot] != m_baseline[def.slot];
+        const bool edited = Session().ImageChanged(ImageOffset() + def.slot);
         if (button->m_bEdited != edited) {
             button->m_bEdited = edited;
             button->update();
@@ -273,8 +290,3 @@ void COyaMapPage::RefreshFaces()
     }
 }
 
-void COyaMapPage::ClearEditMarks()
-{
-    m_baseline = m_workingCopy;
-    RefreshFaces();
-}

@@ -33,18 +33,26 @@ public:
     using KanaKeyDef = ::KanaKeyDef;
     static const std::array<KanaKeyDef, kKanaKeyCount>& KeyDefs() { return KanaKeyDefs(); }
 
-    COyaMapPage(int mapIndex, QWidget* parent = nullptr, Build build = Build::Now);
+    // session: see CPageDialog.
+    COyaMapPage(int mapIndex, QWidget* parent = nullptr, Build build = Build::Now, EditSession* session = nullptr);
 
-    // Copies the page's 58 image bytes into the working copy, then refreshes the key faces;
-    // with no image only refreshes. The change flag is left alone.
+    // Puts the page's 58 image bytes into the session as no edit of the page, then
+    // refreshes the key faces; with no image only refreshes. The change flag is left alone.
     void LoadFromImage(const ConfigImage* image);
-    // Copies all 58 bytes of the working copy into the image; nothing with no image.
+    // Copies all 58 bytes of the page's map into the image; nothing with no image.
     void StoreToImage(ConfigImage* image) const;
+
+    // The page's map as the session holds it (the working copy), and one slot of it.
+    std::array<std::uint8_t, kThumbMapSize> WorkingCopy() const;
+    std::uint8_t Slot(std::size_t n) const { return Session().Current().image[ImageOffset() + n]; }
+    // Puts a kana into slot n of the session, as no edit of the page, and shows it.
+    void SetSlot(std::size_t n, std::uint8_t kana);
+    void ShowSession() override { RefreshFaces(); }
 
     // Runs the key code chooser labelled with the page's tab text and the key, offering the list (ended
     // by an empty text) and preselecting preselect, or the glyph of the slot's kana when
-    // preselect is empty. A kana different from the slot's goes into the slot and sets the
-    // change flag. Gives the chosen kana code, or nothing when the chooser closed with no
+    // preselect is empty. A kana different from the slot's goes into the slot as an edit of
+    // the page (the change flag). Gives the chosen kana code, or nothing when the chooser closed with no
     // entry selected: then slot and change flag stay as they were.
     std::optional<std::uint8_t> ChooseKana(std::uint8_t slot, const QString* choiceList, const QString& preselect);
 
@@ -67,19 +75,14 @@ public:
     // has one, and the edit mark.
     QWidget* Legend() const;
 
-    void ClearEditMarks() override;
-
-    std::array<std::uint8_t, kThumbMapSize> m_workingCopy{};
-
 protected:
     void CreateControls() override;
 
 private:
     void OnKeyButton(std::size_t key);
-    // Sets every key's face, edit mark and tooltip from the working copy.
+    // Sets every key's face, edit mark and tooltip from the session.
     void RefreshFaces();
 
-    std::array<std::uint8_t, kThumbMapSize> m_baseline{};  // the working copy at the last Apply or load
     QWidget* m_legend = nullptr;
 
     int m_mapIndex;

@@ -24,8 +24,13 @@ void DrawEditMark(QPainter& painter, const QSize& key)
     painter.restore();
 }
 
-CPageDialog::CPageDialog(int firstTrackedId, QWidget* parent)
-    : QWidget(parent), m_units(DialogFont()), m_firstTrackedId(firstTrackedId)
+CPageDialog::CPageDialog(int firstTrackedId, EditPart part, EditSession* session, QWidget* parent)
+    : QWidget(parent),
+      m_units(DialogFont()),
+      m_ownSession(session ? nullptr : std::make_unique<EditSession>()),
+      m_session(session ? session : m_ownSession.get()),
+      m_part(part),
+      m_firstTrackedId(firstTrackedId)
 {
     setFont(DialogFont());
     resize(m_units.X(kWidthDlu), m_units.Y(kHeightDlu));
@@ -41,6 +46,19 @@ CPageDialog::CPageDialog(int firstTrackedId, QWidget* parent)
 // The base widget's destructor deletes the controls, which moves the focus: by then this is
 // no longer a page, so the handler must be gone.
 CPageDialog::~CPageDialog() { disconnect(m_focusConnection); }
+
+bool CPageDialog::Edit(const EditCommand& command)
+{
+    const bool changed = m_session->Execute(command, m_part);
+    emit Changed();
+    return changed;
+}
+
+void CPageDialog::ClearEditMarks()
+{
+    m_session->Rebase(m_session->Current());
+    ShowSession();
+}
 
 void CPageDialog::SetUpControls(Build build)
 {

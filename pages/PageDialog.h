@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Base of the six settings pages: a child dialog of the main dialog, laid out in dialog
-// units of the dialog font, that ignores Enter and Esc, keeps a change flag, and remembers
-// which of its controls last had the keyboard focus.
+// units of the dialog font, that ignores Enter and Esc and remembers which of its controls
+// last had the keyboard focus. A page is a view of an edit session: it shows the session's
+// current configuration and sends every user edit to it as an edit command of its part;
+// its change flag is the session's word on whether that part was touched.
 #pragma once
 
 #include <QColor>
 #include <QPolygon>
 #include <QWidget>
+#include <memory>
 
+#include "model/EditSession.h"
 #include "pages/DialogUnits.h"
 
 class QPainter;
@@ -25,13 +29,22 @@ public:
     static constexpr int kHeightDlu = 150;
 
     // firstTrackedId: the focus walk starts at this control identifier and goes upward
-    // until an identifier has no control.
-    CPageDialog(int firstTrackedId, QWidget* parent);
+    // until an identifier has no control. part: what the page edits. session: the
+    // configuration the page shows and edits (the main dialog's); nullptr: a session of the
+    // page's own, at the start values, for a page standing alone.
+    CPageDialog(int firstTrackedId, EditPart part, EditSession* session, QWidget* parent);
     ~CPageDialog() override;
 
-    // Set by the page on a user edit (through SetChanged); read and cleared only by the
-    // main dialog.
-    bool m_bChanged = false;
+    EditSession& Session() const { return *m_session; }
+    // The page stands alone, with a session of its own.
+    bool OwnsSession() const { return m_ownSession != nullptr; }
+    EditPart Part() const { return m_part; }
+    // Whether an edit of the page ran since the session's base last moved or the flags were
+    // cleared; set by the page's edits, read and cleared by the main dialog.
+    bool ChangeFlag() const { return m_session->Touched(m_part); }
+    void SetChangeFlag(bool changed) { m_session->SetTouched(m_part, changed); }
+    // Shows the session's current configuration, edit marks included, on the page's controls.
+    virtual void ShowSession() {}
 
     // When a page creates its controls: at once, or when it is first shown or one of its
     // controls is first asked for (the pages of the main dialog that the first frame does
@@ -47,10 +60,10 @@ public:
     QWidget* Control(int id) const;
     const DialogUnits& Units() const { return m_units; }
 
-    // Pages whose keys are marked once edited take the marks away: the main dialog calls it
-    // after a successful Apply, when it forgets the changes, and when it has loaded the
-    // pages from the converter.
-    virtual void ClearEditMarks() {}
+    // The keys carry an edit mark where the session's current configuration differs from
+    // its base. This takes what the session holds now as its base, so the marks go; for a
+    // page standing alone (the main dialog moves its session's base itself).
+    void ClearEditMarks();
 
     // A page about to be shown creates its controls first.
     void setVisible(bool visible) override;
@@ -65,12 +78,9 @@ protected:
     // Creates the page's controls and shows the working copy on them; runs once.
     virtual void CreateControls() {}
 
-    // Marks the page changed and says so.
-    void SetChanged()
-    {
-        m_bChanged = true;
-        emit Changed();
-    }
+    // Runs a user edit on the session as the page's own (which sets the change flag, even
+    // when the value was there already) and says so. True when the value changed.
+    bool Edit(const EditCommand& command);
     // Enter and Esc inside a page do nothing.
     virtual void OnOK() {}
     virtual void OnCancel() {}
@@ -80,6 +90,9 @@ private:
     void OnFocusChanged(QWidget* now);
 
     DialogUnits m_units;
+    std::unique_ptr<EditSession> m_ownSession;  // a page standing alone
+    EditSession* m_session;
+    EditPart m_part;
     QMetaObject::Connection m_focusConnection;
     int m_firstTrackedId;
     int m_rememberedControl = 0;

@@ -89,18 +89,17 @@ int main(int argc, char** argv)
     // A user's edits, not applied yet: CTRL sends Alt, 英字 Tab, PF15 Num Lock, the right
     // thumb key F14, and ";" on the left-thumb map gives ヶ.
     CKeyMap1Page& keys1 = dialog.KeyMap1Page();
-    keys1.m_workingCopy[0x52] = 0xE2;
-    keys1.m_workingCopy[0x6A] = 0x2B;
-    keys1.m_rightThumb = 0x69;
-    keys1.RefreshKeys();
+    keys1.SetSlot(0x52, 0xE2);
+    keys1.SetSlot(0x6A, 0x2B);
+    keys1.SetRightThumb(0x69);
     CKeyMap2Page& keys2 = dialog.KeyMap2Page();
-    keys2.m_workingCopy[0x76] = 0x53;
-    keys2.RefreshKeys();
+    keys2.SetSlot(0x76, 0x53);
     COyaMapPage& left = dialog.OyaMapPage(1);
-    left.m_workingCopy[0x33] = 101;
-    left.LoadFromImage(nullptr);
+    left.SetSlot(0x33, 101);
     if (dialog.IsConnected()) {
-        keys1.m_bChanged = keys2.m_bChanged = left.m_bChanged = true;
+        for (CPageDialog* page : {static_cast<CPageDialog*>(&keys1), static_cast<CPageDialog*>(&keys2),
+                                  static_cast<CPageDialog*>(&left)})
+            page->SetChangeFlag(true);
         dialog.Tick();
     }
     // One picture per tab, named for the page (docs/screenshots/ keeps these names).
@@ -152,11 +151,8 @@ int main(int argc, char** argv)
     if (attachUs >= 0) {
         std::printf("attach: %.1f ms (version, settings and 16 block reads)\n", attachUs / 1000.0);
         // Apply with every page marked changed: the settings write, 16 block writes and 16 block reads.
-        dialog.FunctionPage().m_bChanged = true;
-        dialog.KeyMap1Page().m_bChanged = true;
-        dialog.KeyMap2Page().m_bChanged = true;
-        for (int i = 0; i < 3; ++i)
-            dialog.OyaMapPage(i).m_bChanged = true;
+        for (int i = 0; i < 6; ++i)
+            dialog.Page(i).SetChangeFlag(true);
         dialog.Tick();
         g_apply.start();
         dialog.OnApply();

@@ -115,7 +115,7 @@ void AppTest::tabChangeShowsOnePageAndPassesKeyboardType()
         std::uint8_t type;
     };
     for (const Case c : {Case{1, 0}, Case{5, 2}, Case{2, 1}, Case{3, 2}, Case{0, 0}, Case{4, 2}}) {
-        dlg.FunctionPage().m_keyboardType = c.type;
+        dlg.FunctionPage().SetKeyboardType(c.type);
         dlg.TabControl().setCurrentIndex(c.tab);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(dlg.Page(i).isVisible(), i == c.tab);
@@ -277,7 +277,7 @@ void AppTest::menuBarCommands()
     QStringList menus;
     for (QAction* action : bar->actions())
         menus << action->text();
-    QCOMPARE(menus, (QStringList{u"ファイル(&F)"_qs, u"ヘルプ(&H)"_qs}));
+    QCOMPARE(menus, (QStringList{u"ファイル(&F)"_qs, u"編集(&E)"_qs, u"ヘルプ(&H)"_qs}));
     auto texts = [](QMenu* menu) {
         QStringList items;
         for (QAction* action : menu->actions())
@@ -293,6 +293,12 @@ void AppTest::menuBarCommands()
     QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(dlg.MainMenu().FileMenu()->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(texts(dlg.MainMenu().HelpMenu()), (QStringList{u"ヘルプ(&H)..."_qs, u"バージョン情報 Nubrel(&A)..."_qs}));
+    // Nothing edited yet: the edit menu's items name no step and are disabled.
+    QCOMPARE(texts(dlg.MainMenu().EditMenu()), (QStringList{u"元に戻す(&U)"_qs, u"やり直し(&R)"_qs}));
+    QVERIFY(!dlg.UndoAction()->isEnabled() && !dlg.RedoAction()->isEnabled());
+    QCOMPARE(dlg.UndoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(dlg.RedoAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+    QVERIFY(dlg.RedoAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
     QCOMPARE(dlg.MainMenu().HelpAction()->shortcut(), QKeySequence(Qt::Key_F1));
 
     // F1 from inside a page opens the help page; the About item opens the About box.
@@ -376,7 +382,7 @@ void AppTest::editWithoutConverterWarnsOnce()
     for (int page = 0; page < 6; ++page) {
         CNubrelDlg dlg;
         ModalRecorder boxes;
-        dlg.Page(page).m_bChanged = true;
+        dlg.Page(page).SetChangeFlag(true);
         dlg.Tick();
         QCOMPARE(boxes.Boxes().size(), std::size_t{1});
         const RecordedBox& box = boxes.Boxes().front();
@@ -406,7 +412,7 @@ void AppTest::pollWarnsOnceFromItsTimer()
             ++closed;
         });
     });
-    dlg.KeyMap2Page().m_bChanged = true;
+    dlg.KeyMap2Page().SetChangeFlag(true);
     QTRY_COMPARE(shown, 1);
     QTRY_COMPARE(closed, 1);
     // The ticks queued while the box was open run now; none of them shows another box.
@@ -450,7 +456,7 @@ void AppTest::exitWithChangesPendingAsksNothing()
     QVERIFY(exit);
     QTimer::singleShot(0, &dlg, [&dlg, exit] {
         for (int page = 0; page < 6; ++page)
-            dlg.Page(page).m_bChanged = true;
+            dlg.Page(page).SetChangeFlag(true);
         exit->click();
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(42); });

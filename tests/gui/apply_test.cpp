@@ -79,28 +79,28 @@ Expected EditPages(CNubrelDlg& dlg, int mask)
     Expected expected{dlg.Image(), {}};
     Record& record = expected.record;
     At(record, kKeptByte) = dlg.KeptSettingsByte();
-    At(record, kJudgementTime) = dlg.FunctionPage().m_judgementTime;
-    At(record, kOption1) = static_cast<std::uint8_t>(dlg.FunctionPage().m_option1);
-    At(record, kOption2) = static_cast<std::uint8_t>(dlg.FunctionPage().m_option2);
-    At(record, kOption3) = static_cast<std::uint8_t>(dlg.FunctionPage().m_option3);
-    At(record, kRightThumb) = dlg.KeyMap1Page().m_rightThumb;
-    At(record, kLeftThumb) = dlg.KeyMap1Page().m_leftThumb;
-    At(record, kKeyboardType) = dlg.FunctionPage().m_keyboardType;
+    At(record, kJudgementTime) = dlg.FunctionPage().JudgementTime();
+    At(record, kOption1) = static_cast<std::uint8_t>(dlg.FunctionPage().Option1());
+    At(record, kOption2) = static_cast<std::uint8_t>(dlg.FunctionPage().Option2());
+    At(record, kOption3) = static_cast<std::uint8_t>(dlg.FunctionPage().Option3());
+    At(record, kRightThumb) = dlg.KeyMap1Page().RightThumb();
+    At(record, kLeftThumb) = dlg.KeyMap1Page().LeftThumb();
+    At(record, kKeyboardType) = dlg.FunctionPage().KeyboardType();
 
     // The function page: through ShowSettings, so that its controls hold the new values too.
     dlg.FunctionPage().ShowSettings(130, 0x11, 0x22, 0x44, 0);
-    dlg.FunctionPage().m_bChanged = (mask & kFunction) != 0;
+    dlg.FunctionPage().SetChangeFlag((mask & kFunction) != 0);
     // The main key block page: a thumb output and a key of its own.
-    dlg.KeyMap1Page().m_rightThumb = 0x88;
+    dlg.KeyMap1Page().SetRightThumb(0x88);
     const std::size_t slot1 = OwnSlot(dlg.KeyMap1Page(), dlg.KeyMap2Page());
-    dlg.KeyMap1Page().m_workingCopy[slot1] = 0x3A;
-    dlg.KeyMap1Page().m_bChanged = (mask & kKeyMap1) != 0;
+    dlg.KeyMap1Page().SetSlot(slot1, 0x3A);
+    dlg.KeyMap1Page().SetChangeFlag((mask & kKeyMap1) != 0);
     const std::size_t slot2 = OwnSlot(dlg.KeyMap2Page(), dlg.KeyMap1Page());
-    dlg.KeyMap2Page().m_workingCopy[slot2] = 0x3B;
-    dlg.KeyMap2Page().m_bChanged = (mask & kKeyMap2) != 0;
+    dlg.KeyMap2Page().SetSlot(slot2, 0x3B);
+    dlg.KeyMap2Page().SetChangeFlag((mask & kKeyMap2) != 0);
     for (int map = 0; map < 3; ++map) {
-        dlg.OyaMapPage(map).m_workingCopy[0x04 + static_cast<std::size_t>(map)] = static_cast<std::uint8_t>(0x60 + map);
-        dlg.OyaMapPage(map).m_bChanged = (mask & (kOyaNone << map)) != 0;
+        dlg.OyaMapPage(map).SetSlot(0x04 + static_cast<std::size_t>(map), static_cast<std::uint8_t>(0x60 + map));
+        dlg.OyaMapPage(map).SetChangeFlag((mask & (kOyaNone << map)) != 0);
     }
 
     const bool settings = (mask & (kFunction | kKeyMap1)) != 0;
@@ -296,11 +296,11 @@ void ApplyTest::rejectedJudgementTimeGoesOnWithTheHeldValue()
     // goes, with the time the page held.
     Attached a;
     QVERIFY(a.attached);
-    const std::uint8_t held = a.dlg.FunctionPage().m_judgementTime;
+    const std::uint8_t held = a.dlg.FunctionPage().JudgementTime();
     auto* edit = a.dlg.FunctionPage().findChild<QLineEdit*>(QStringLiteral("1017"));
     QVERIFY(edit);
     edit->setText(QStringLiteral("300"));
-    a.dlg.FunctionPage().m_bChanged = true;
+    a.dlg.FunctionPage().SetChangeFlag(true);
     a.dlg.Tick();
     QVERIFY(ApplyAndWait(a.dlg));
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{2});
@@ -316,8 +316,8 @@ void ApplyTest::yesInTheWriteBoxEndsTheProgram()
     Attached a;
     QVERIFY(a.attached);
     a.dlg.hide();
-    a.dlg.OyaMapPage(1).m_workingCopy[0x10] = 0x21;
-    a.dlg.OyaMapPage(1).m_bChanged = true;
+    a.dlg.OyaMapPage(1).SetSlot(0x10, 0x21);
+    a.dlg.OyaMapPage(1).SetChangeFlag(true);
     a.boxes.Answer(QMessageBox::Yes);
     QTimer::singleShot(0, &a.dlg, [&a] {
         QTRY_VERIFY(a.dlg.ApplyButton().isEnabled());
@@ -340,8 +340,8 @@ void ApplyTest::aSignalDuringApplyLetsTheWriteFinishThenEnds()
     Attached a;
     QVERIFY(a.attached);
     a.dlg.hide();
-    a.dlg.OyaMapPage(2).m_workingCopy[0x12] = 0x24;
-    a.dlg.OyaMapPage(2).m_bChanged = true;
+    a.dlg.OyaMapPage(2).SetSlot(0x12, 0x24);
+    a.dlg.OyaMapPage(2).SetChangeFlag(true);
     CNubrelDlg* dlg = &a.dlg;
     a.converter->SetRequestHook([dlg, writes = 0](const CEmulatedConverter::Report& request, CEmulatedConverter&) mutable {
         if (request[0] == 'w' && ++writes == 8)

@@ -111,7 +111,7 @@ ConverterConfig ConverterState(EmulatedConverter& converter) { return {converter
 bool AllPagesChanged(CNubrelDlg& dlg)
 {
     for (int page = 0; page < 6; ++page)
-        if (!dlg.Page(page).m_bChanged)
+        if (!dlg.Page(page).ChangeFlag())
             return false;
     return true;
 }
@@ -239,7 +239,7 @@ void ConfigDocTest::factoryDefaultsAndRevert()
     dlg.OnRevert();
     QVERIFY(!dlg.AnyChanged());
     QCOMPARE(dlg.PagesConfig(), custom);
-    QCOMPARE(dlg.KeyMap1Page().m_workingCopy[OwnSlot(dlg.KeyMap1Page(), dlg.KeyMap2Page())], std::uint8_t{0x3A});
+    QCOMPARE(dlg.KeyMap1Page().WorkingCopy()[OwnSlot(dlg.KeyMap1Page(), dlg.KeyMap2Page())], std::uint8_t{0x3A});
     QVERIFY(!dlg.ApplyButton().isEnabled());
 
     dlg.OnFactoryDefaults();
@@ -276,7 +276,7 @@ void ConfigDocTest::reviewListsTheChangesAndCancelWritesNothing()
     QVERIFY(Exchanges(converter.Host()).isEmpty());
     QVERIFY(!QDir(converter.BackupFolder()).exists());
     QVERIFY(boxes.Boxes().empty());
-    QVERIFY(dlg.FunctionPage().m_bChanged && dlg.OyaMapPage(1).m_bChanged);
+    QVERIFY(dlg.FunctionPage().ChangeFlag() && dlg.OyaMapPage(1).ChangeFlag());
     QCOMPARE(dlg.PagesConfig(), wanted);
     dlg.Tick();
     QVERIFY(dlg.ApplyButton().isEnabled());
@@ -413,7 +413,7 @@ void ConfigDocTest::fileEditedWithoutAConverterThenWritten()
         CFunctionPage& page = dlg.FunctionPage();
         page.ShowSettings(121, At(file.record, kOption1), At(file.record, kOption2), At(file.record, kOption3),
                           At(file.record, kKeyboardType));
-        page.m_bChanged = true;
+        page.SetChangeFlag(true);
     }
     dlg.Tick();
     QVERIFY(boxes.Boxes().empty());
@@ -522,8 +522,8 @@ void ConfigDocTest::fileWindowTitle()
     QCOMPARE(dlg.windowTitle(), QStringLiteral("plain.nubrel[*] - 親指シフト変換器 設定"));
     QVERIFY(!dlg.isWindowModified());
     dlg.OnFactoryDefaults();
-    dlg.KeyMap2Page().m_workingCopy[0x76] ^= 1;
-    dlg.KeyMap2Page().m_bChanged = true;
+    dlg.KeyMap2Page().SetSlot(0x76, dlg.KeyMap2Page().Slot(0x76) ^ 1);
+    dlg.KeyMap2Page().SetChangeFlag(true);
     dlg.Tick();
     QVERIFY(dlg.isWindowModified());
     QVERIFY(dlg.SaveFile(Path("plain.nubrel")));

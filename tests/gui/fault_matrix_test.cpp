@@ -117,12 +117,12 @@ void VerifyPages(CNubrelDlg& dlg, const FunctionSettings::Record& record, const 
 {
     using namespace FunctionSettings;
     QVERIFY(dlg.Image() == image);
-    QCOMPARE(dlg.FunctionPage().m_judgementTime, At(record, kJudgementTime));
-    QCOMPARE(dlg.FunctionPage().m_option3, std::uint32_t{At(record, kOption3)});
-    QCOMPARE(dlg.KeyMap1Page().m_rightThumb, At(record, kRightThumb));
+    QCOMPARE(dlg.FunctionPage().JudgementTime(), At(record, kJudgementTime));
+    QCOMPARE(dlg.FunctionPage().Option3(), std::uint32_t{At(record, kOption3)});
+    QCOMPARE(dlg.KeyMap1Page().RightThumb(), At(record, kRightThumb));
     for (int map = 0; map < 3; ++map)
         for (std::size_t u = 0; u < kThumbMapSize; ++u)
-            QCOMPARE(dlg.OyaMapPage(map).m_workingCopy[u], image[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
+            QCOMPARE(dlg.OyaMapPage(map).WorkingCopy()[u], image[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
 }
 
 // Replies later than the quiet the link waits for after a time-out (2.5, 4 and 10 bounds;
@@ -217,9 +217,9 @@ void FaultMatrixTest::apply()
 
     // An edit that needs the settings write and the image write.
     dlg.FunctionPage().ShowSettings(140, 0x4F, 0x00, 0xC8, 2);
-    dlg.FunctionPage().m_bChanged = true;
-    dlg.OyaMapPage(1).m_workingCopy[0x14] = 0x33;
-    dlg.OyaMapPage(1).m_bChanged = true;
+    dlg.FunctionPage().SetChangeFlag(true);
+    dlg.OyaMapPage(1).SetSlot(0x14, 0x33);
+    dlg.OyaMapPage(1).SetChangeFlag(true);
     ConfigImage expected = before;
     expected[kThumbMapOffset[1] + 0x14] = 0x33;
     dlg.Tick();
@@ -290,9 +290,9 @@ void FaultMatrixTest::veryLateApply()
     CNubrelDlg dlg(nullptr, QuickShort());
     QVERIFY(WaitForAttach(dlg));
     dlg.FunctionPage().ShowSettings(140, 0x4F, 0x00, 0xC8, 2);
-    dlg.FunctionPage().m_bChanged = true;
-    dlg.OyaMapPage(1).m_workingCopy[0x14] = 0x33;
-    dlg.OyaMapPage(1).m_bChanged = true;
+    dlg.FunctionPage().SetChangeFlag(true);
+    dlg.OyaMapPage(1).SetSlot(0x14, 0x33);
+    dlg.OyaMapPage(1).SetChangeFlag(true);
     ConfigImage expected = converter->Image();
     expected[kThumbMapOffset[1] + 0x14] = 0x33;
     dlg.Tick();

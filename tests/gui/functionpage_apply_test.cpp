@@ -111,7 +111,7 @@ void FunctionPageApplyTest::settingsReachTheConverter()
     session.Converter().SetImage(image);
 
     ClickAll(session, clicks);
-    QVERIFY(session.Dlg().FunctionPage().m_bChanged);
+    QVERIFY(session.Dlg().FunctionPage().ChangeFlag());
     QVERIFY(session.Apply());
 
     QCOMPARE(Hex(session.Converter().Settings()), Hex(after));

@@ -33,8 +33,8 @@ void Show(CFunctionPage& page, const Bytes& b)
 
 QList<int> Held(const CFunctionPage& page)
 {
-    return {page.m_judgementTime, static_cast<int>(page.m_option1), static_cast<int>(page.m_option2),
-            static_cast<int>(page.m_option3), page.m_keyboardType};
+    return {page.JudgementTime(), static_cast<int>(page.Option1()), static_cast<int>(page.Option2()),
+            static_cast<int>(page.Option3()), page.KeyboardType()};
 }
 
 QAbstractButton* Button(const CFunctionPage& page, int id) { return qobject_cast<QAbstractButton*>(page.Control(id)); }
@@ -243,7 +243,7 @@ void FunctionPageTest::showSettings()
     QCOMPARE(CheckedRadio(page), radio);
     QCOMPARE(page.Control(1017)->property("text").toString(), shownTime);
     QCOMPARE(Held(page), record);
-    QVERIFY(!page.m_bChanged);
+    QVERIFY(!page.ChangeFlag());
 
     // The enabling follows the stored romaji output bit.
     const bool romaji = (record[3] & 0x40) != 0;
@@ -312,7 +312,7 @@ void FunctionPageTest::clicks()
         QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
     }
     QCOMPARE(Held(page), expected);
-    QCOMPARE(page.m_bChanged, changed);
+    QCOMPARE(page.ChangeFlag(), changed);
 
     // What is shown afterwards agrees with the bytes.
     CFunctionPage fresh;
@@ -337,20 +337,20 @@ void FunctionPageTest::judgementTime()
     QTest::keyClick(edit, Qt::Key_Up);
     QTest::mouseClick(up, Qt::LeftButton);
     QCOMPARE(edit->text(), QStringLiteral("50"));
-    QVERIFY(!page.m_bChanged);
+    QVERIFY(!page.ChangeFlag());
 
     Show(page, {50, 0x4F, 0x00, 0xC0, 2});
     QTest::keyClick(edit, Qt::Key_Up);
     QTest::keyClick(edit, Qt::Key_Up);
     QTest::mouseClick(down, Qt::LeftButton);
     QCOMPARE(edit->text(), QStringLiteral("51"));
-    QVERIFY(page.m_bChanged);
-    QCOMPARE(page.m_judgementTime, 50);  // taken over only by SaveData
+    QVERIFY(page.ChangeFlag());
+    QCOMPARE(page.JudgementTime(), 50);  // taken over only by SaveData
     // Typing does nothing: the field is read-only.
     QTest::keyClicks(edit, QStringLiteral("7"));
     QCOMPARE(edit->text(), QStringLiteral("51"));
     QVERIFY(BoxesDuring([&] { QVERIFY(page.SaveData()); }).isEmpty());
-    QCOMPARE(page.m_judgementTime, 51);
+    QCOMPARE(page.JudgementTime(), 51);
 
     // The range ends at 5 and 250.
     Show(page, {6, 0x4F, 0x00, 0xC0, 2});
@@ -358,11 +358,11 @@ void FunctionPageTest::judgementTime()
         QTest::mouseClick(down, Qt::LeftButton);
     QCOMPARE(edit->text(), QStringLiteral("5"));
     Show(page, {249, 0x4F, 0x00, 0xC0, 2});
-    page.m_bChanged = false;
+    page.SetChangeFlag(false);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(edit, Qt::Key_Up);
     QCOMPARE(edit->text(), QStringLiteral("250"));
-    QVERIFY(page.m_bChanged);
+    QVERIFY(page.ChangeFlag());
 
     // A value from the converter outside the range is stepped into it.
     Show(page, {251, 0x4F, 0x00, 0xC0, 2});
@@ -394,11 +394,11 @@ void FunctionPageTest::judgementTimeCheck()
     CFunctionPage page;
     Show(page, {50, 0x4F, 0x00, 0x80, 2});
     Show(page, {shown, 0x4F, 0x00, 0x80, 2});
-    page.m_judgementTime = 50;  // what the page held: a refused value leaves it alone
+    page.SetJudgementTime(50);  // what the page held: a refused value leaves it alone
     bool result = !accepted;
     const QStringList boxes = BoxesDuring([&] { result = page.SaveData(); });
     QCOMPARE(result, accepted);
-    QCOMPARE(page.m_judgementTime, accepted ? shown : 50);
+    QCOMPARE(page.JudgementTime(), accepted ? shown : 50);
     if (accepted) {
         QVERIFY(boxes.isEmpty());
     } else {
@@ -505,7 +505,7 @@ void FunctionPageTest::tabOrderFollowsTheTemplate()
         backward.prepend(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(backward, order);
-    QVERIFY(!w.page->m_bChanged);
+    QVERIFY(!w.page->ChangeFlag());
 }
 
 void FunctionPageTest::arrowsSelectTheKeyboardType_data()
@@ -535,8 +535,8 @@ void FunctionPageTest::arrowsSelectTheKeyboardType()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys[i]));
         QCOMPARE(QApplication::focusWidget(), w.page->Control(checked[i]));
         QCOMPARE(CheckedRadio(*w.page), checked[i]);
-        QCOMPARE(int(w.page->m_keyboardType), checked[i] - 1002);
-        QVERIFY(w.page->m_bChanged);
+        QCOMPARE(int(w.page->KeyboardType()), checked[i] - 1002);
+        QVERIFY(w.page->ChangeFlag());
     }
     // Tab leaves the group from the radio now checked.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

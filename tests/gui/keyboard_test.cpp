@@ -103,8 +103,8 @@ void KeyboardTest::escOnAPageAsksToClose()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QVERIFY(dlg.OpenFile(path));
-    dlg.KeyMap2Page().m_workingCopy[0x76] ^= 1;
-    dlg.KeyMap2Page().m_bChanged = true;
+    dlg.KeyMap2Page().SetSlot(0x76, dlg.KeyMap2Page().Slot(0x76) ^ 1);
+    dlg.KeyMap2Page().SetChangeFlag(true);
     dlg.TabControl().setCurrentIndex(3);
     QWidget* key = FindControl(&dlg.Page(3), 1022);
     QVERIFY(key);

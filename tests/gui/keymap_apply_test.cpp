@@ -199,7 +199,7 @@ void KeyMapApplyTest::mainPageEditSurvivesLaterExtendedStore()
     QVERIFY(session.Apply());
     QCOMPARE(session.Converter().Image()[At(slot)], stored);
     session.Click(kExtendedTab, 1036, QStringLiteral("End"));  // PF16
-    QVERIFY(!session.Dlg().KeyMap1Page().m_bChanged && session.Dlg().KeyMap2Page().m_bChanged);
+    QVERIFY(!session.Dlg().KeyMap1Page().ChangeFlag() && session.Dlg().KeyMap2Page().ChangeFlag());
     QVERIFY(session.Apply());
     QCOMPARE(session.Converter().Image()[At(slot)], stored);
     QCOMPARE(session.Converter().Image()[At(0x77)], 0x4D);
@@ -212,7 +212,7 @@ void KeyMapApplyTest::mainPageEditSurvivesLaterExtendedStore()
     QVERIFY(session.Attach());
     session.Click(kMainTab, button, pick);
     session.Click(kExtendedTab, 1035, QStringLiteral("Windows"));  // PF15
-    QVERIFY(session.Dlg().KeyMap1Page().m_bChanged && session.Dlg().KeyMap2Page().m_bChanged);
+    QVERIFY(session.Dlg().KeyMap1Page().ChangeFlag() && session.Dlg().KeyMap2Page().ChangeFlag());
     QVERIFY(session.Apply());
     ConfigImage expected = image;
     expected[At(slot)] = static_cast<std::uint8_t>(stored);
@@ -253,7 +253,7 @@ void KeyMapApplyTest::converterF0IsLoadedAgainOnTheNextAttach()
     QVERIFY(session.Attach());
     CKeyMapPageBase& page = tab == kMainTab ? static_cast<CKeyMapPageBase&>(session.Dlg().KeyMap1Page())
                                             : static_cast<CKeyMapPageBase&>(session.Dlg().KeyMap2Page());
-    QCOMPARE(page.m_workingCopy[static_cast<std::size_t>(slot)], 0xF0);
+    QCOMPARE(page.WorkingCopy()[static_cast<std::size_t>(slot)], 0xF0);
     QCOMPARE(session.Click(tab, button).preselected, QString());
 
     // Another key of the same page changed and applied: 0xF0 goes back as it was.
@@ -268,7 +268,7 @@ void KeyMapApplyTest::converterF0IsLoadedAgainOnTheNextAttach()
     session.Converter().SetImage(replaced);
     session.Converter().Plug();
     QVERIFY(session.Attach());
-    QCOMPARE(page.m_workingCopy[static_cast<std::size_t>(slot)], next);
+    QCOMPARE(page.WorkingCopy()[static_cast<std::size_t>(slot)], next);
     QVERIFY(session.Dlg().Image() == replaced);
 
     // And the next byte 0xF0 is loaded just the same.
@@ -277,7 +277,7 @@ void KeyMapApplyTest::converterF0IsLoadedAgainOnTheNextAttach()
     session.Converter().SetImage(image);
     session.Converter().Plug();
     QVERIFY(session.Attach());
-    QCOMPARE(page.m_workingCopy[static_cast<std::size_t>(slot)], 0xF0);
+    QCOMPARE(page.WorkingCopy()[static_cast<std::size_t>(slot)], 0xF0);
 }
 
 void KeyMapApplyTest::emptyChooserAnswerChangesNothing_data()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -13,7 +14,11 @@
 
 #include "app/NubrelDlg.h"
 #include "model/KeyTable.h"
+#include "model/EditSession.h"
+#include "pages/FunctionPage.h"
 #include "pages/KeyMapPages.h"
+#include "pages/OyaMapPage.h"
+#include "pages/CButton.h"
 #include "pages/KeyModifyDlg.h"
 #include "pages/ModalSeam.h"
 #include "support/ChooserAnswer.h"
@@ -231,6 +236,7 @@ private slots:
     void remapShownOnTheKey_data();
     void remapShownOnTheKey();
     void editMarkUntilCleared();
+    void pagesAreViewsOfTheSession();
     void enterAndEscDoNothing();
     void focusMemory();
     void focusReturnsAfterTabSwitch();
@@ -290,9 +296,9 @@ void KeyMapTest::remapShownOnTheKey()
     QVERIFY(row);
     auto* map1 = dynamic_cast<CKeyMap1Page*>(keys.get());
     if (row->edits == kLeftThumb)
-        map1->m_leftThumb = static_cast<std::uint8_t>(code);
+        map1->SetLeftThumb(static_cast<std::uint8_t>(code));
     else if (row->edits == kRightThumb)
-        map1->m_rightThumb = static_cast<std::uint8_t>(code);
+        map1->SetRightThumb(static_cast<std::uint8_t>(code));
     else
         image[kKeyRemapOffset + static_cast<std::size_t>(row->edits)] = static_cast<std::uint8_t>(code);
     keys->LoadFromImage(&image);
@@ -411,16 +417,15 @@ void KeyMapTest::keyButtons()
 
     // Start from a code with no name, so the chooser opens with nothing selected and any
     // pick is a change. The last entry of every list names a real code.
-    std::uint8_t* thumb = nullptr;
+    const bool thumb = expected.edits == kLeftThumb || expected.edits == kRightThumb;
+    const auto thumbOutput = [&] { return expected.edits == kLeftThumb ? map1->LeftThumb() : map1->RightThumb(); };
     if (expected.edits == kLeftThumb)
-        thumb = &map1->m_leftThumb;
+        map1->SetLeftThumb(0x00);
     else if (expected.edits == kRightThumb)
-        thumb = &map1->m_rightThumb;
-    if (thumb)
-        *thumb = 0x00;
+        map1->SetRightThumb(0x00);
     else
-        keys->m_workingCopy[static_cast<std::size_t>(expected.edits)] = 0x00;
-    const auto before = keys->m_workingCopy;
+        keys->SetSlot(static_cast<std::size_t>(expected.edits), 0x00);
+    const auto before = keys->WorkingCopy();
 
     const QString pick = expected.choices.last();
     const ChooserSeen seen = Answer(keys.get(), expected.id, pick);
@@ -429,9 +434,9 @@ void KeyMapTest::keyButtons()
     QCOMPARE(seen.items, expected.choices);
     QCOMPARE(seen.preselected, QString());
 
-    auto after = keys->m_workingCopy;
+    auto after = keys->WorkingCopy();
     if (thumb) {
-        QCOMPARE(*thumb, Usage(pick));
+        QCOMPARE(thumbOutput(), Usage(pick));
         QVERIFY(after == before);  // not even slots 0x67 / 0x68
     } else {
         QCOMPARE(after[static_cast<std::size_t>(expected.edits)], Usage(pick));
@@ -439,7 +444,7 @@ void KeyMapTest::keyButtons()
         QVERIFY(after == before);
     }
     QVERIFY(Usage(pick) != 0x00);
-    QVERIFY(keys->m_bChanged);
+    QVERIFY(keys->ChangeFlag());
 }
 
 // The buttons exist in template order, which is the tab order, and nothing else does.
@@ -467,105 +472,105 @@ void KeyMapTest::mainBlockEdgeCases()
 {
     CKeyMap1Page page;
     // Values at construction: 取消 sends ESC, 英字 and CAPS the Caps Lock key.
-    QCOMPARE(page.m_workingCopy[0x72], 0x29);
-    QCOMPARE(page.m_workingCopy[0x6A], 0x39);
-    QCOMPARE(page.m_workingCopy[0x59], 0x73);
-    QCOMPARE(page.m_workingCopy[0x00], 0x00);
-    QCOMPARE(page.m_workingCopy[0x36], kAbsentSlot);
+    QCOMPARE(page.WorkingCopy()[0x72], 0x29);
+    QCOMPARE(page.WorkingCopy()[0x6A], 0x39);
+    QCOMPARE(page.WorkingCopy()[0x59], 0x73);
+    QCOMPARE(page.WorkingCopy()[0x00], 0x00);
+    QCOMPARE(page.WorkingCopy()[0x36], kAbsentSlot);
 
     // "ESC" holding its own code, closed at once: nothing changes.
     ChooserSeen seen = Answer(&page, 1021);
     QCOMPARE(seen.preselected, u"ESC"_qs);
-    QCOMPARE(page.m_workingCopy[0x01], 0x29);
-    QVERIFY(!page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x01], 0x29);
+    QVERIFY(!page.ChangeFlag());
 
     // "CTRL" on the right-hand Ctrl opens on "Ctrl", which names the left-hand one. Esc
     // cancels and keeps the right-hand Ctrl; confirming what the list shows stores 0xE0.
-    page.m_workingCopy[0x52] = 0xE4;
+    page.SetSlot(0x52, 0xE4);
     seen = Answer(&page, 1079);
     QCOMPARE(seen.preselected, u"Ctrl"_qs);
-    QCOMPARE(page.m_workingCopy[0x52], 0xE4);
-    QVERIFY(!page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x52], 0xE4);
+    QVERIFY(!page.ChangeFlag());
     seen = Answer(&page, 1079, u"Ctrl"_qs);
     QCOMPARE(seen.preselected, u"Ctrl"_qs);
-    QCOMPARE(page.m_workingCopy[0x52], 0xE0);
-    QVERIFY(page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x52], 0xE0);
+    QVERIFY(page.ChangeFlag());
 
     // "取消" set to "無し" sends nothing.
-    page.m_bChanged = false;
+    page.SetChangeFlag(false);
     seen = Answer(&page, 1076, u"無し"_qs);
     QCOMPARE(seen.preselected, u"ESC"_qs);
-    QCOMPARE(page.m_workingCopy[0x72], 0x00);
-    QVERIFY(page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x72], 0x00);
+    QVERIFY(page.ChangeFlag());
 }
 
 void KeyMapTest::thumbOutputs()
 {
     CKeyMap1Page page;
-    QCOMPARE(page.m_rightThumb, 0x8A);
-    QCOMPARE(page.m_leftThumb, 0x8B);
-    const auto copy = page.m_workingCopy;
+    QCOMPARE(page.RightThumb(), 0x8A);
+    QCOMPARE(page.LeftThumb(), 0x8B);
+    const auto copy = page.WorkingCopy();
 
     ChooserSeen seen = Answer(&page, 1082, u"F14"_qs);
     QCOMPARE(seen.preselected, u"変換"_qs);
-    QCOMPARE(page.m_rightThumb, 0x69);
-    QCOMPARE(page.m_leftThumb, 0x8B);
-    QVERIFY(page.m_bChanged);
-    QVERIFY(page.m_workingCopy == copy);
+    QCOMPARE(page.RightThumb(), 0x69);
+    QCOMPARE(page.LeftThumb(), 0x8B);
+    QVERIFY(page.ChangeFlag());
+    QVERIFY(page.WorkingCopy() == copy);
 
     // A thumb output with no name: nothing selected, and closing keeps it.
-    page.m_bChanged = false;
-    page.m_leftThumb = 0xFF;
+    page.SetChangeFlag(false);
+    page.SetLeftThumb(0xFF);
     seen = Answer(&page, 1081);
     QCOMPARE(seen.preselected, QString());
-    QCOMPARE(page.m_leftThumb, 0xFF);
-    QVERIFY(!page.m_bChanged);
-    QVERIFY(page.m_workingCopy == copy);
+    QCOMPARE(page.LeftThumb(), 0xFF);
+    QVERIFY(!page.ChangeFlag());
+    QVERIFY(page.WorkingCopy() == copy);
 
     // The same code chosen again is no change.
     seen = Answer(&page, 1082, u"F14"_qs);
     QCOMPARE(seen.preselected, u"F14"_qs);
-    QVERIFY(!page.m_bChanged);
+    QVERIFY(!page.ChangeFlag());
 }
 
 void KeyMapTest::extendedBlockEdgeCases()
 {
     CKeyMap2Page page;
-    QCOMPARE(page.m_workingCopy[0x36], 0x55);
-    QCOMPARE(page.m_workingCopy[0x3D], 0x67);
-    QCOMPARE(page.m_workingCopy[0x4A], 0xB1);
-    QCOMPARE(page.m_workingCopy[0x73], 0x74);
-    QCOMPARE(page.m_workingCopy[0x7D], 0x46);
-    QCOMPARE(page.m_workingCopy[0x7F], 0xE3);
-    QCOMPARE(page.m_workingCopy[0x82], 0x4A);
-    QCOMPARE(page.m_workingCopy[0x83], 0x4D);
+    QCOMPARE(page.WorkingCopy()[0x36], 0x55);
+    QCOMPARE(page.WorkingCopy()[0x3D], 0x67);
+    QCOMPARE(page.WorkingCopy()[0x4A], 0xB1);
+    QCOMPARE(page.WorkingCopy()[0x73], 0x74);
+    QCOMPARE(page.WorkingCopy()[0x7D], 0x46);
+    QCOMPARE(page.WorkingCopy()[0x7F], 0xE3);
+    QCOMPARE(page.WorkingCopy()[0x82], 0x4A);
+    QCOMPARE(page.WorkingCopy()[0x83], 0x4D);
 
     // "PF15" opens on its own name; "Windows" sends the left Windows key.
     ChooserSeen seen = Answer(&page, 1035, u"Windows"_qs);
     QCOMPARE(seen.preselected, u"F15"_qs);
-    QCOMPARE(page.m_workingCopy[0x76], 0xE3);
-    QVERIFY(page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x76], 0xE3);
+    QVERIFY(page.ChangeFlag());
 
     // Preselection matches the beginning of the name: F1 behind "PF15" opens on "F15".
-    page.m_bChanged = false;
-    page.m_workingCopy[0x76] = 0x3A;
+    page.SetChangeFlag(false);
+    page.SetSlot(0x76, 0x3A);
     seen = Answer(&page, 1035, u"F15"_qs);
     QCOMPARE(seen.preselected, u"F15"_qs);
-    QCOMPARE(page.m_workingCopy[0x76], 0x6A);
-    QVERIFY(page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x76], 0x6A);
+    QVERIFY(page.ChangeFlag());
 
     // "実行" set to "無し" sends nothing.
     Answer(&page, 1072, u"無し"_qs);
-    QCOMPARE(page.m_workingCopy[0x73], 0x00);
+    QCOMPARE(page.WorkingCopy()[0x73], 0x00);
 
     // Both "HM" keys send Home, from different slots.
-    page.m_workingCopy[0x4E] = 0x00;
-    page.m_workingCopy[0x82] = 0x00;
+    page.SetSlot(0x4E, 0x00);
+    page.SetSlot(0x82, 0x00);
     Answer(&page, 1045, u"Home"_qs);
-    QCOMPARE(page.m_workingCopy[0x4E], 0x4A);
-    QCOMPARE(page.m_workingCopy[0x82], 0x00);
+    QCOMPARE(page.WorkingCopy()[0x4E], 0x4A);
+    QCOMPARE(page.WorkingCopy()[0x82], 0x00);
     Answer(&page, 1077, u"Home"_qs);
-    QCOMPARE(page.m_workingCopy[0x82], 0x4A);
+    QCOMPARE(page.WorkingCopy()[0x82], 0x4A);
 }
 
 void KeyMapTest::storeLeavesAbsentSlotsUntouched()
@@ -577,23 +582,23 @@ void KeyMapTest::storeLeavesAbsentSlotsUntouched()
         image.bytes.fill(0xAA);
         QCOMPARE(page->StoreToImage(&image), &image);
         for (std::size_t d = 0; d < kKeyRemapSize; ++d) {
-            const std::uint8_t expected = page->PageShare().test(d) ? page->m_workingCopy[d] : 0xAA;
+            const std::uint8_t expected = page->PageShare().test(d) ? page->WorkingCopy()[d] : 0xAA;
             QCOMPARE(image[kKeyRemapOffset + d], expected);
         }
         for (std::size_t i = 0; i < kKeyRemapOffset; ++i)
             QCOMPARE(image[i], 0xAA);
 
         // Loading takes the share only; no image does nothing either way.
-        const auto before = page->m_workingCopy;
+        const auto before = page->WorkingCopy();
         page->LoadFromImage(nullptr);
         QCOMPARE(page->StoreToImage(nullptr), nullptr);
-        QVERIFY(page->m_workingCopy == before);
+        QVERIFY(page->WorkingCopy() == before);
         ConfigImage loaded;
         for (std::size_t d = 0; d < kKeyRemapSize; ++d)
             loaded[kKeyRemapOffset + d] = static_cast<std::uint8_t>(d);
         page->LoadFromImage(&loaded);
         for (std::size_t d = 0; d < kKeyRemapSize; ++d)
-            QCOMPARE(page->m_workingCopy[d], page->PageShare().test(d) ? static_cast<std::uint8_t>(d) : kAbsentSlot);
+            QCOMPARE(page->WorkingCopy()[d], page->PageShare().test(d) ? static_cast<std::uint8_t>(d) : kAbsentSlot);
     }
     // Image byte 434 (slot 0x36) belongs to the extended page only.
     QVERIFY(!main.PageShare().test(0x36));
@@ -618,7 +623,7 @@ void KeyMapTest::keyboardTypeEnabling()
     QFETCH(bool, tenKey);
     QFETCH(bool, leftColumn);
     CKeyMap2Page page;
-    const auto copy = page.m_workingCopy;
+    const auto copy = page.WorkingCopy();
     page.ApplyKeyboardType(static_cast<std::uint8_t>(type));
     for (const ButtonRow& row : ExtendedBlockRows()) {
         bool expected = true;
@@ -632,7 +637,7 @@ void KeyMapTest::keyboardTypeEnabling()
     page.ApplyKeyboardType(2);
     for (const ButtonRow& row : ExtendedBlockRows())
         QVERIFY(page.Control(row.id)->isEnabled());
-    QVERIFY(page.m_workingCopy == copy);
+    QVERIFY(page.WorkingCopy() == copy);
 }
 
 // Only the main key block page owns CTRL, SHIFT, ALT and 英字; the two shares still cover
@@ -647,7 +652,7 @@ void KeyMapTest::sharesAreFixedAndDisjointWhereEdited()
     for (std::size_t d : {0x52u, 0x53u, 0x5Cu, 0x6Au}) {
         QVERIFY(main.PageShare().test(d));
         QVERIFY(!extended.PageShare().test(d));
-        QCOMPARE(extended.m_workingCopy[d], kAbsentSlot);
+        QCOMPARE(extended.WorkingCopy()[d], kAbsentSlot);
     }
 
     ConfigImage image;
@@ -680,25 +685,25 @@ void KeyMapTest::converterF0IsAnOrdinaryCode()
     image[kKeyRemapOffset + 0x36] = 0xF0;
     main.LoadFromImage(&image);
     extended.LoadFromImage(&image);
-    QCOMPARE(main.m_workingCopy[0x11], 0xF0);
-    QCOMPARE(extended.m_workingCopy[0x36], 0xF0);
+    QCOMPARE(main.WorkingCopy()[0x11], 0xF0);
+    QCOMPARE(extended.WorkingCopy()[0x36], 0xF0);
     QVERIFY(main.PageShare() == mainShare);
     QVERIFY(extended.PageShare() == extendedShare);
 
     ChooserSeen seen = Answer(&main, 1037);
     QCOMPARE(seen.preselected, QString());
-    QCOMPARE(main.m_workingCopy[0x11], 0xF0);
+    QCOMPARE(main.WorkingCopy()[0x11], 0xF0);
 
     image[kKeyRemapOffset + 0x11] = 0x14;
     image[kKeyRemapOffset + 0x36] = 0x55;
     main.LoadFromImage(&image);
     extended.LoadFromImage(&image);
-    QCOMPARE(main.m_workingCopy[0x11], 0x14);
-    QCOMPARE(extended.m_workingCopy[0x36], 0x55);
+    QCOMPARE(main.WorkingCopy()[0x11], 0x14);
+    QCOMPARE(extended.WorkingCopy()[0x36], 0x55);
 
     // A 0xF0 loaded is also stored back as it is.
     ConfigImage out;
-    extended.m_workingCopy[0x36] = 0xF0;
+    extended.SetSlot(0x36, 0xF0);
     extended.StoreToImage(&out);
     QCOMPARE(out[kKeyRemapOffset + 0x36], 0xF0);
 }
@@ -708,24 +713,61 @@ void KeyMapTest::converterF0IsAnOrdinaryCode()
 void KeyMapTest::emptyAnswerKeepsTheCode()
 {
     CKeyMap1Page page;
-    page.m_workingCopy[0x11] = 0x04;  // "Q" sending A: the list has no "A"
+    page.SetSlot(0x11, 0x04);  // "Q" sending A: the list has no "A"
     ChooserSeen seen = Answer(&page, 1037);
     QCOMPARE(seen.preselected, QString());
-    QCOMPARE(page.m_workingCopy[0x11], 0x04);
-    QVERIFY(!page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x11], 0x04);
+    QVERIFY(!page.ChangeFlag());
     Answer(&page, 1037, u"Q"_qs);
-    QCOMPARE(page.m_workingCopy[0x11], 0x14);
-    QVERIFY(page.m_bChanged);
+    QCOMPARE(page.WorkingCopy()[0x11], 0x14);
+    QVERIFY(page.ChangeFlag());
 
     CKeyMap2Page extended;
-    extended.m_workingCopy[0x73] = 0x99;  // "実行" with a code that has no name
+    extended.SetSlot(0x73, 0x99);  // "実行" with a code that has no name
     seen = Answer(&extended, 1072);
     QCOMPARE(seen.preselected, QString());
-    QCOMPARE(extended.m_workingCopy[0x73], 0x99);
-    QVERIFY(!extended.m_bChanged);
+    QCOMPARE(extended.WorkingCopy()[0x73], 0x99);
+    QVERIFY(!extended.ChangeFlag());
     Answer(&extended, 1072, u"無し"_qs);
-    QCOMPARE(extended.m_workingCopy[0x73], 0x00);
-    QVERIFY(extended.m_bChanged);
+    QCOMPARE(extended.WorkingCopy()[0x73], 0x00);
+    QVERIFY(extended.ChangeFlag());
+}
+
+// The pages hold no copy of the configuration: what the session holds is on them, and an
+// edit on one page is the session's, and so every view's, at once.
+void KeyMapTest::pagesAreViewsOfTheSession()
+{
+    namespace FS = FunctionSettings;
+    ConverterConfig held = ConverterConfig::Factory();
+    held.image[kKeyRemapOffset + 0x52] = 0xE2;   // CTRL sends Alt
+    FS::At(held.record, FS::kRightThumb) = 0x69;  // the right thumb key F14
+    FS::At(held.record, FS::kJudgementTime) = 120;
+    held.image[kThumbMapOffset[1] + 0x33] = 101;  // left thumb + ";" gives ヶ
+    EditSession session;
+    session.AttachConverter("V", held);
+    CFunctionPage function(nullptr, &session);
+    CKeyMap1Page keys(nullptr, CPageDialog::Build::Now, &session);
+    COyaMapPage kana(1, nullptr, CPageDialog::Build::Now, &session);
+    QCOMPARE(function.findChild<QLineEdit*>(u"1017"_qs)->text(), u"120"_qs);
+    QCOMPARE(keys.KeyButtonById(1079)->RemapText(), u"Alt"_qs);
+    QCOMPARE(keys.KeyButtonById(1082)->RemapText(), u"F14"_qs);
+    QCOMPARE(kana.KeyButton(1059)->text(), u"ヶ"_qs);
+    QVERIFY(!keys.KeyButtonById(1079)->IsEdited() && !kana.KeyButton(1059)->m_bEdited);
+
+    Answer(&keys, 1079, u"Ctrl"_qs);
+    QCOMPARE(session.Current().image[kKeyRemapOffset + 0x52], 0xE0);
+    QVERIFY(session.Touched(EditPart::KeyMap1) && keys.ChangeFlag());
+    QVERIFY(!session.Touched(EditPart::KeyMap2) && !function.ChangeFlag() && !kana.ChangeFlag());
+    // A second view of the same session shows the edit, marked, without being told.
+    CKeyMap1Page other(nullptr, CPageDialog::Build::Now, &session);
+    QCOMPARE(other.CodeOfKey(1079), 0xE0);
+    QVERIFY(other.KeyButtonById(1079)->IsEdited());
+    QVERIFY(other.ChangeFlag());
+    // The session changed from outside: a view shows it when asked to.
+    session.Execute(edit::BackToBase{});
+    keys.ShowSession();
+    QCOMPARE(keys.KeyButtonById(1079)->RemapText(), u"Alt"_qs);
+    QVERIFY(!keys.KeyButtonById(1079)->IsEdited() && !keys.ChangeFlag());
 }
 
 void KeyMapTest::enterAndEscDoNothing()
@@ -741,14 +783,14 @@ void KeyMapTest::enterAndEscDoNothing()
         dialog.reject();
     });
     QWidget* key = page.Control(1037);
-    const auto copy = page.m_workingCopy;
+    const auto copy = page.WorkingCopy();
     for (Qt::Key k : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
         QTest::keyClick(key, k);
     ModalSeam::SetHook({});
     QCOMPARE(opened, 0);
     QVERIFY(page.isVisible());
-    QVERIFY(page.m_workingCopy == copy);
-    QVERIFY(!page.m_bChanged);
+    QVERIFY(page.WorkingCopy() == copy);
+    QVERIFY(!page.ChangeFlag());
 }
 
 // Only the buttons that the walk from 1021 reaches are remembered: 1021..1046 on the main

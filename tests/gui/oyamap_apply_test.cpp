@@ -103,7 +103,7 @@ private slots:
         dlg.show();
         QVERIFY(WaitForAttach(dlg));
         for (int index = 0; index < 3; ++index) {
-            const auto& copy = dlg.OyaMapPage(index).m_workingCopy;
+            const auto& copy = dlg.OyaMapPage(index).WorkingCopy();
             QVERIFY(std::equal(copy.begin(), copy.end(), image.data() + kThumbMapOffset[static_cast<std::size_t>(index)]));
         }
         for (const Edit& e : Edits())
@@ -152,7 +152,7 @@ private slots:
             expected[At(e)] = e.after;
         }
         for (int index = 0; index < 3; ++index)
-            QVERIFY(dlg.OyaMapPage(index).m_bChanged);
+            QVERIFY(dlg.OyaMapPage(index).ChangeFlag());
         Apply(dlg, modals);
         if (QTest::currentTestFailed())
             return;

@@ -183,7 +183,7 @@ private slots:
         const CKeyTable table;
         for (int index = 0; index < 3; ++index) {
             COyaMapPage page(index);
-            QCOMPARE(page.m_workingCopy, g_defaultThumbMaps[static_cast<std::size_t>(index)]);
+            QCOMPARE(page.WorkingCopy(), g_defaultThumbMaps[static_cast<std::size_t>(index)]);
             for (const KeyRow& row : Rows()) {
                 const auto i = static_cast<std::size_t>(index);
                 const QString where = QStringLiteral("page %1 key %2").arg(index).arg(row.id);
@@ -216,8 +216,8 @@ private slots:
                                                   : seen.items.front();
                 QVERIFY2(Face(page, row.id) == face, qPrintable(where));
             }
-            QVERIFY(!page.m_bChanged);
-            QCOMPARE(page.m_workingCopy, g_defaultThumbMaps[static_cast<std::size_t>(index)]);
+            QVERIFY(!page.ChangeFlag());
+            QCOMPARE(page.WorkingCopy(), g_defaultThumbMaps[static_cast<std::size_t>(index)]);
         }
     }
 
@@ -245,8 +245,8 @@ private slots:
                 if (b.enabled)
                     QVERIFY(!Click(page, b.id).opened);
             }
-            QVERIFY(!page.m_bChanged);
-            QCOMPARE(page.m_workingCopy, g_defaultThumbMaps[static_cast<std::size_t>(index)]);
+            QVERIFY(!page.ChangeFlag());
+            QCOMPARE(page.WorkingCopy(), g_defaultThumbMaps[static_cast<std::size_t>(index)]);
         }
     }
 
@@ -255,8 +255,8 @@ private slots:
         COyaMapPage page(0);
         const Seen seen = Click(page, 1050, Confirm);  // "A", holding 6
         QCOMPARE(seen.items, QStringList{u"う"_qs});
-        QCOMPARE(page.m_workingCopy[0x04], 6);
-        QVERIFY(!page.m_bChanged);
+        QCOMPARE(page.WorkingCopy()[0x04], 6);
+        QVERIFY(!page.ChangeFlag());
     }
 
     void secondKanaOnTheLeftThumbPage()
@@ -265,8 +265,8 @@ private slots:
         const Seen seen = Click(page, 1059, Pick(u"ヶ"_qs));  // ";", holding 1
         QCOMPARE(seen.items, (QStringList{u"無し"_qs, u"ヶ"_qs}));
         QCOMPARE(seen.preselected, u"無し"_qs);
-        QCOMPARE(page.m_workingCopy[0x33], 101);
-        QVERIFY(page.m_bChanged);
+        QCOMPARE(page.WorkingCopy()[0x33], 101);
+        QVERIFY(page.ChangeFlag());
         QCOMPARE(Face(page, 1059), u"ヶ"_qs);
     }
 
@@ -276,10 +276,10 @@ private slots:
         const ConfigImage image = ImageWith(2, 0x14, 103);
         page.LoadFromImage(&image);
         QCOMPARE(Face(page, 1037), u"ゐ"_qs);
-        QVERIFY(!page.m_bChanged);
+        QVERIFY(!page.ChangeFlag());
         QCOMPARE(Click(page, 1037).preselected, u"ゐ"_qs);
-        QCOMPARE(page.m_workingCopy[0x14], 103);
-        QVERIFY(!page.m_bChanged);
+        QCOMPARE(page.WorkingCopy()[0x14], 103);
+        QVERIFY(!page.ChangeFlag());
     }
 
     void digitKeyStoresItsOwnCharacter()
@@ -290,8 +290,8 @@ private slots:
         QCOMPARE(Face(page, 1026), u"」"_qs);
         const Seen seen = Click(page, 1026, Confirm);
         QCOMPARE(seen.preselected, u"５"_qs);
-        QCOMPARE(page.m_workingCopy[0x22], 2);
-        QVERIFY(page.m_bChanged);
+        QCOMPARE(page.WorkingCopy()[0x22], 2);
+        QVERIFY(page.ChangeFlag());
         QCOMPARE(Face(page, 1026), u"5"_qs);
     }
 
@@ -330,9 +330,9 @@ private slots:
             COyaMapPage page(1);
             const Seen seen = Click(page, 1059, close);  // ";" offers "無し" and "ヶ"
             QCOMPARE(seen.items.size(), 2);
-            QCOMPARE(page.m_workingCopy[0x33], 1);
+            QCOMPARE(page.WorkingCopy()[0x33], 1);
             QCOMPARE(Face(page, 1059), QString());
-            QVERIFY(!page.m_bChanged);
+            QVERIFY(!page.ChangeFlag());
         }
     }
 
@@ -392,16 +392,16 @@ private slots:
                            std::function<void(CKeyModifyDlg&)>([](CKeyModifyDlg& d) { d.reject(); })}) {
             const Seen seen = Click(page, 1050, close);
             QCOMPARE(seen.preselected, QString());
-            QCOMPARE(page.m_workingCopy[0x04], 55);
+            QCOMPARE(page.WorkingCopy()[0x04], 55);
             QCOMPARE(Face(page, 1050), u"を"_qs);
-            QVERIFY(!page.m_bChanged);
+            QVERIFY(!page.ChangeFlag());
         }
         QVERIFY(!page.ChooseKana(0x04, nullptr, QString()));
-        QCOMPARE(page.m_workingCopy[0x04], 55);
+        QCOMPARE(page.WorkingCopy()[0x04], 55);
 
         Click(page, 1050, Pick(u"う"_qs));
-        QCOMPARE(page.m_workingCopy[0x04], 6);
-        QVERIFY(page.m_bChanged);
+        QCOMPARE(page.WorkingCopy()[0x04], 6);
+        QVERIFY(page.ChangeFlag());
         QCOMPARE(Face(page, 1050), u"う"_qs);
     }
 
@@ -439,12 +439,12 @@ private slots:
             for (std::size_t b = 0; b < kImageSize; ++b)
                 in[b] = static_cast<std::uint8_t>(b * 7 + 3);
             in[kThumbMapOffset[static_cast<std::size_t>(index)] + 0x31] = 0xF0;
-            page.m_bChanged = true;
+            page.SetChangeFlag(true);
             page.LoadFromImage(&in);
-            QVERIFY(page.m_bChanged);  // loading leaves the flag alone
+            QVERIFY(page.ChangeFlag());  // loading leaves the flag alone
             const std::size_t offset = kThumbMapOffset[static_cast<std::size_t>(index)];
             for (std::size_t n = 0; n < kThumbMapSize; ++n)
-                QCOMPARE(page.m_workingCopy[n], in[offset + n]);
+                QCOMPARE(page.WorkingCopy()[n], in[offset + n]);
 
             ConfigImage out;
             out.bytes.fill(0xEE);
@@ -458,9 +458,9 @@ private slots:
             page.StoreToImage(&again);
             QVERIFY(again == in);
 
-            const auto before = page.m_workingCopy;
+            const auto before = page.WorkingCopy();
             page.LoadFromImage(nullptr);
-            QCOMPARE(page.m_workingCopy, before);
+            QCOMPARE(page.WorkingCopy(), before);
             page.StoreToImage(nullptr);
         }
     }
@@ -496,7 +496,7 @@ private slots:
         }
         QCOMPARE(choosers, 0);
         QCOMPARE(hostDefaultClicks, 0);
-        QVERIFY(!page->m_bChanged);
+        QVERIFY(!page->ChangeFlag());
 
         const struct {
             int focus;

@@ -55,23 +55,23 @@ void VerifyLoaded(CNubrelDlg& dlg, const FunctionSettings::Record& record, const
     QVERIFY(dlg.Image() == image);
     QCOMPARE(dlg.KeptSettingsByte(), At(record, kKeptByte));
     CFunctionPage& function = dlg.FunctionPage();
-    QCOMPARE(function.m_judgementTime, At(record, kJudgementTime));
-    QCOMPARE(function.m_option1, std::uint32_t{At(record, kOption1)});
-    QCOMPARE(function.m_option2, std::uint32_t{At(record, kOption2)});
-    QCOMPARE(function.m_option3, std::uint32_t{At(record, kOption3)});
-    QCOMPARE(function.m_keyboardType, At(record, kKeyboardType));
-    QCOMPARE(dlg.KeyMap1Page().m_rightThumb, At(record, kRightThumb));
-    QCOMPARE(dlg.KeyMap1Page().m_leftThumb, At(record, kLeftThumb));
+    QCOMPARE(function.JudgementTime(), At(record, kJudgementTime));
+    QCOMPARE(function.Option1(), std::uint32_t{At(record, kOption1)});
+    QCOMPARE(function.Option2(), std::uint32_t{At(record, kOption2)});
+    QCOMPARE(function.Option3(), std::uint32_t{At(record, kOption3)});
+    QCOMPARE(function.KeyboardType(), At(record, kKeyboardType));
+    QCOMPARE(dlg.KeyMap1Page().RightThumb(), At(record, kRightThumb));
+    QCOMPARE(dlg.KeyMap1Page().LeftThumb(), At(record, kLeftThumb));
     for (CKeyMapPageBase* page : {static_cast<CKeyMapPageBase*>(&dlg.KeyMap1Page()),
                                   static_cast<CKeyMapPageBase*>(&dlg.KeyMap2Page())}) {
         QVERIFY(page->PageShare().any());
         for (std::size_t d = 0; d < kKeyRemapSize; ++d)
             if (page->PageShare().test(d))
-                QCOMPARE(page->m_workingCopy[d], image[kKeyRemapOffset + d]);
+                QCOMPARE(page->WorkingCopy()[d], image[kKeyRemapOffset + d]);
     }
     for (int map = 0; map < 3; ++map)
         for (std::size_t u = 0; u < kThumbMapSize; ++u)
-            QCOMPARE(dlg.OyaMapPage(map).m_workingCopy[u], image[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
+            QCOMPARE(dlg.OyaMapPage(map).WorkingCopy()[u], image[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
 }
 
 // A hidraw entry for the converter whose device node is not a working converter: the
@@ -235,9 +235,9 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
     QVERIFY(WaitForAttach(dlg));
 
     // Pending edits on two pages: Apply comes on with the next tick.
-    dlg.OyaMapPage(1).m_workingCopy[0x04] = 0x55;
-    dlg.OyaMapPage(1).m_bChanged = true;
-    dlg.FunctionPage().m_bChanged = true;
+    dlg.OyaMapPage(1).SetSlot(0x04, 0x55);
+    dlg.OyaMapPage(1).SetChangeFlag(true);
+    dlg.FunctionPage().SetChangeFlag(true);
     dlg.Tick();
     QVERIFY(dlg.ApplyButton().isEnabled());
 
@@ -250,7 +250,7 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
     QVERIFY(!dlg.ApplyButton().isEnabled());
     QVERIFY(dlg.DevicePath().empty());
     // The page keeps showing its edit until a converter reloads it; no message at all.
-    QCOMPARE(dlg.OyaMapPage(1).m_workingCopy[0x04], std::uint8_t{0x55});
+    QCOMPARE(dlg.OyaMapPage(1).WorkingCopy()[0x04], std::uint8_t{0x55});
     QVERIFY(boxes.Boxes().empty());
 
     // Ticks while nothing is plugged in change nothing.
@@ -310,11 +310,11 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     QVERIFY(dlg.DevicePath().empty());
     QVERIFY(dlg.Image() == DefaultImage());
     QCOMPARE(dlg.KeptSettingsByte(), std::uint8_t{0});
-    QCOMPARE(dlg.FunctionPage().m_judgementTime, std::uint8_t{50});
-    QCOMPARE(dlg.KeyMap1Page().m_rightThumb, std::uint8_t{0x8A});
+    QCOMPARE(dlg.FunctionPage().JudgementTime(), std::uint8_t{50});
+    QCOMPARE(dlg.KeyMap1Page().RightThumb(), std::uint8_t{0x8A});
     for (int map = 0; map < 3; ++map)
         for (std::size_t u = 0; u < kThumbMapSize; ++u)
-            QCOMPARE(dlg.OyaMapPage(map).m_workingCopy[u],
+            QCOMPARE(dlg.OyaMapPage(map).WorkingCopy()[u],
                      DefaultImage()[kThumbMapOffset[static_cast<std::size_t>(map)] + u]);
     QVERIFY(boxes.Boxes().empty());
 
@@ -327,7 +327,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     QCOMPARE(dlg.StatusText(), QStringLiteral("親指シフト変換器が応答しませんでした。"));
 
     // An edit in the meantime counts as one made without a converter.
-    dlg.FunctionPage().m_bChanged = true;
+    dlg.FunctionPage().SetChangeFlag(true);
     dlg.Tick();
     QCOMPARE(boxes.CountCaption(QStringLiteral("Warning")), 1);
     QVERIFY(!dlg.ApplyButton().isEnabled());
@@ -406,7 +406,7 @@ void SupervisorTest::pollGoesOnInsideAMessageBox()
         });
         watch->start(20);
     });
-    dlg.FunctionPage().m_bChanged = true;
+    dlg.FunctionPage().SetChangeFlag(true);
     QTRY_VERIFY_WITH_TIMEOUT(!caption.isEmpty(), 10000);
     ModalSeam::SetHook(nullptr);
     QCOMPARE(caption, QStringLiteral("Warning"));
@@ -565,8 +565,8 @@ void SupervisorTest::anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnA
     QCOMPARE(dlg.DevicePath(), first->DevicePath());
 
     // A pending edit on the first converter.
-    dlg.OyaMapPage(0).m_workingCopy[0x04] = 0x55;
-    dlg.OyaMapPage(0).m_bChanged = true;
+    dlg.OyaMapPage(0).SetSlot(0x04, 0x55);
+    dlg.OyaMapPage(0).SetChangeFlag(true);
     dlg.Tick();
     QVERIFY(dlg.ApplyButton().isEnabled());
 
@@ -616,8 +616,8 @@ void SupervisorTest::exitDuringAnApplyWaitsForTheWrite()
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
     converter->SetRequestHook([](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(5); });
-    dlg.OyaMapPage(2).m_workingCopy[0x10] = 0x21;
-    dlg.OyaMapPage(2).m_bChanged = true;
+    dlg.OyaMapPage(2).SetSlot(0x10, 0x21);
+    dlg.OyaMapPage(2).SetChangeFlag(true);
     dlg.Tick();
     dlg.OnApply();
     QVERIFY(dlg.IsBusy());

@@ -4,6 +4,7 @@
 // observer sees.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,6 +194,241 @@ TEST(EditSession, OriginFollowsAttachOpenSaveAndLoss)
     EXPECT_EQ(session.Origin(), (ConfigOrigin{Kind::File, "W", "/tmp/c.nubrel"}));
     session.Execute(edit::LoadConfig{ConverterHolds()});
     EXPECT_EQ(At(session.Current().record, kKeptByte), 0x5A);  // a file has no kept byte of its own to keep
+}
+
+// An edit as a page sends it: the command and the part of the page.
+struct Sourced {
+    EditCommand command;
+    EditPart source;
+};
+
+struct TouchCase {
+    const char* name;
+    std::vector<Sourced> edits;
+    std::set<EditPart> touched;
+    std::set<Section> changed;   // base against current
+    std::set<Section> outgoing;  // base against what a write carries
+};
+
+using P = EditPart;
+const std::uint8_t kConvertersRightMapKana = ConverterHolds().image[kThumbMapOffset[2] + 0x14];
+const std::uint8_t kOtherOption1 = At(ConverterHolds().record, kOption1) ^ 0x01;
+
+const TouchCase kTouchCases[] = {
+    {"NothingTouched", {}, {}, {}, {}},
+    // A radio button clicked again, a judgement time stepped but not yet taken: touched,
+    // nothing changed, the record still goes out whole.
+    {"SameValueFromAPage", {{edit::SetSetting{kKeyboardType, kStartKeyboardType}, P::Function}}, {P::Function}, {}, {}},
+    {"EditedBackStaysTouched",
+     {{edit::SetJudgementTime{60}, P::Function}, {edit::SetJudgementTime{80}, P::Function}},
+     {P::Function},
+     {},
+     {}},
+    {"FromNoPageTouchesNothing", {{edit::SetKana{1, 0x14, 0x21}, P::None}}, {}, {Section::KanaLeft}, {}},
+    {"ThumbOutputBelongsToTheMainKeyPage",
+     {{edit::SetSetting{kRightThumb, 0x8B}, P::KeyMap1}},
+     {P::KeyMap1},
+     {Section::Function},
+     {Section::Function}},
+    {"OnlyTouchedPartsGoOut",
+     {{edit::SetKana{0, 0x14, 0x20}, P::None}, {edit::SetKana{1, 0x14, 0x21}, P::KanaLeft}},
+     {P::KanaLeft},
+     {Section::KanaNone, Section::KanaLeft},
+     {Section::KanaLeft}},
+    {"TheRecordGoesWhole",
+     {{edit::SetSetting{kOption1, kOtherOption1}, P::None}, {edit::SetSetting{kRightThumb, 0x8B}, P::KeyMap1}},
+     {P::KeyMap1},
+     {Section::Function},
+     {Section::Function}},
+    {"ExtendedKey", {{edit::SetKeyCode{0x76, 0xE3}, P::KeyMap2}}, {P::KeyMap2}, {Section::KeyRemap}, {Section::KeyRemap}},
+    {"InvalidEditTouchesNothing", {{edit::SetKeyCode{kKeyRemapSize, 0x04}, P::KeyMap2}}, {}, {}, {}},
+    // A load touches the parts it changes and no other, whatever was touched before.
+    {"LoadTouchesWhatItChanges",
+     {{edit::SetJudgementTime{80}, P::Function}, {edit::LoadConfig{FileHolds()}, P::None}},
+     {P::ImageRest},
+     {Section::Romaji},
+     {Section::Romaji}},
+    {"Factory", {{edit::Factory{}, P::None}}, {P::Function, P::KanaRight}, {Section::Function, Section::KanaRight},
+     {Section::Function, Section::KanaRight}},
+    {"FactoryEditedBackLeavesTheRightMapTouched",
+     {{edit::Factory{}, P::None}, {edit::SetKana{2, 0x14, kConvertersRightMapKana}, P::KanaRight}},
+     {P::Function, P::KanaRight},
+     {Section::Function},
+     {Section::Function}},
+    {"BackToBase", {{edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1}, {edit::BackToBase{}, P::None}}, {}, {}, {}},
+};
+
+class TouchSequence : public ::testing::TestWithParam<TouchCase> {};
+
+std::set<Section> SectionsOf(const std::vector<ConfigChange>& changes)
+{
+    std::set<Section> sections;
+    for (const ConfigChange& change : changes)
+        sections.insert(change.section);
+    return sections;
+}
+
+TEST_P(TouchSequence, TouchesThePartsOfItsPages)
+{
+    const TouchCase& c = GetParam();
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    for (const Sourced& e : c.edits)
+        session.Execute(e.command, e.source);
+
+    std::set<EditPart> touched;
+    for (std::size_t p = 0; p < kEditPartCount; ++p)
+        if (session.Touched(static_cast<EditPart>(p)))
+            touched.insert(static_cast<EditPart>(p));
+    EXPECT_EQ(touched, c.touched);
+    EXPECT_EQ(session.AnyTouched(), !c.touched.empty());
+    EXPECT_EQ(SectionsOf(session.Changes()), c.changed);
+    const ConverterConfig outgoing = session.Outgoing();
+    EXPECT_EQ(SectionsOf(Diff(session.Base(), outgoing)), c.outgoing);
+    // What goes out is the base outside the touched parts, current inside them.
+    for (std::size_t p = 0; p < kEditPartCount; ++p) {
+        const auto part = static_cast<EditPart>(p);
+        if (part == EditPart::Function || part == EditPart::KeyMap1)
+            continue;  // the record goes whole: checked below
+        EXPECT_FALSE(PartDiffers(part, outgoing, session.Touched(part) ? session.Current() : session.Base())) << p;
+    }
+    EXPECT_EQ(outgoing.record, session.SettingsTouched() ? session.Current().record : session.Base().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, TouchSequence, ::testing::ValuesIn(kTouchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The flags last until the base moves or they are cleared; a failed write leaves them.
+// Every step carries them before and after, so that a history can put them back.
+TEST(EditSession, TouchedFlagsFollowTheBaseAndTheSteps)
+{
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    std::vector<EditSession::Step> steps;
+    session.SetObserver([&](const EditSession::Step& step) { steps.push_back(step); });
+    EXPECT_FALSE(session.Execute(edit::SetKeyCode{kKeyQ, 0x14}, EditPart::KeyMap1));  // Q already sends Q
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_TRUE(steps[0].touchedBefore.none());
+    EXPECT_TRUE(steps[0].touchedAfter.test(static_cast<std::size_t>(EditPart::KeyMap1)));
+    EXPECT_FALSE(session.Execute(edit::SetKeyCode{kKeyQ, 0x14}, EditPart::KeyMap1));
+    EXPECT_EQ(steps.size(), 1u);  // nothing new: no step
+
+    session.Execute(edit::SetKana{1, 0x14, 0x21}, EditPart::KanaLeft);
+    const ConverterConfig target = session.Outgoing();
+    session.Written(target, false, true);
+    EXPECT_TRUE(session.Touched(EditPart::KanaLeft));
+    session.Rebase(session.Base());
+    EXPECT_TRUE(session.Touched(EditPart::KeyMap1));
+    session.ClearTouched();
+    EXPECT_FALSE(session.AnyTouched());
+    EXPECT_FALSE(steps.back().edit);
+
+    for (const auto& moveBase : std::vector<std::function<void()>>{
+             [&] { session.AttachConverter("V", ConverterHolds()); }, [&] { session.DropConverter(); },
+             [&] { session.AcceptCurrent(); }, [&] { session.OpenFile("/tmp/a.nubrel", "", FileHolds()); }}) {
+        session.SetTouched(EditPart::Function, true);
+        EXPECT_TRUE(session.Touched(EditPart::Function));
+        moveBase();
+        EXPECT_FALSE(session.AnyTouched());
+    }
+}
+
+// An undo or redo, or an edit, in a sequence of the history table.
+struct HistoryOp {
+    enum Kind { Edit, Undo, Redo } kind;
+    Sourced edit{edit::BackToBase{}, EditPart::None};
+};
+HistoryOp Do(EditCommand command, EditPart source) { return {HistoryOp::Edit, {std::move(command), source}}; }
+const HistoryOp kUndo{HistoryOp::Undo};
+const HistoryOp kRedo{HistoryOp::Redo};
+
+struct HistoryCase {
+    const char* name;
+    std::vector<HistoryOp> ops;
+    int judgementTime;
+    std::uint8_t keyQ;
+    std::set<EditPart> touched;
+    bool canUndo, canRedo;
+};
+
+const HistoryCase kHistoryCases[] = {
+    {"UndoneToTheBase", {Do(edit::SetJudgementTime{60}, P::Function), kUndo}, 80, 0x14, {}, false, true},
+    {"RedoneWithItsFlag", {Do(edit::SetJudgementTime{60}, P::Function), kUndo, kRedo}, 60, 0x14, {P::Function}, true, false},
+    {"NothingToUndo", {kUndo, kRedo}, 80, 0x14, {}, false, false},
+    {"OneOfTwoUndone",
+     {Do(edit::SetJudgementTime{60}, P::Function), Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), kUndo},
+     60, 0x14, {P::Function}, true, true},
+    {"ANewEditDropsTheRedo",
+     {Do(edit::SetJudgementTime{60}, P::Function), kUndo, Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), kRedo},
+     80, 0x04, {P::KeyMap1}, true, false},
+    // A step that changed no value but touched the page is a step too.
+    {"TouchOnlyStepUndone", {Do(edit::SetJudgementTime{80}, P::Function), kUndo}, 80, 0x14, {}, false, true},
+    {"LoadUndone",
+     {Do(edit::SetJudgementTime{60}, P::Function), Do(edit::LoadConfig{FileHolds()}, P::None), kUndo},
+     60, 0x14, {P::Function}, true, true},
+    {"BackToBaseUndone",
+     {Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), Do(edit::BackToBase{}, P::None), kUndo},
+     80, 0x04, {P::KeyMap1}, true, true},
+};
+
+class HistorySequence : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistorySequence, PutsValuesAndFlagsBack)
+{
+    const HistoryCase& c = GetParam();
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    for (const HistoryOp& op : c.ops) {
+        if (op.kind == HistoryOp::Undo)
+            session.Undo();
+        else if (op.kind == HistoryOp::Redo)
+            session.Redo();
+        else
+            session.Execute(op.edit.command, op.edit.source);
+    }
+    EXPECT_EQ(At(session.Current().record, kJudgementTime), c.judgementTime);
+    EXPECT_EQ(session.Current().image[kKeyRemapOffset + kKeyQ], c.keyQ);
+    std::set<EditPart> touched;
+    for (std::size_t p = 0; p < kEditPartCount; ++p)
+        if (session.Touched(static_cast<EditPart>(p)))
+            touched.insert(static_cast<EditPart>(p));
+    EXPECT_EQ(touched, c.touched);
+    EXPECT_EQ(session.CanUndo(), c.canUndo);
+    EXPECT_EQ(session.CanRedo(), c.canRedo);
+    // Undone all the way: nothing pending, nothing touched.
+    while (session.Undo()) {
+    }
+    EXPECT_FALSE(session.Changed());
+    EXPECT_FALSE(session.AnyTouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, HistorySequence, ::testing::ValuesIn(kHistoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A write (or any other move of the base) starts a new history: what it wrote is no step
+// to take back.
+TEST(EditSession, TheBaseMovingDropsTheHistory)
+{
+    EditSession session;
+    session.AttachConverter("V", ConverterHolds());
+    session.Execute(edit::SetJudgementTime{60}, EditPart::Function);
+    session.Execute(edit::SetKeyCode{kKeyQ, 0x04}, EditPart::KeyMap1);
+    session.Undo();
+    ASSERT_TRUE(session.CanUndo() && session.CanRedo());
+    int observed = 0;
+    session.SetObserver([&](const EditSession::Step& step) {
+        ++observed;
+        EXPECT_TRUE(step.edit);
+    });
+    session.Redo();
+    session.Undo();
+    EXPECT_EQ(observed, 2);
+    session.SetObserver({});
+    session.Written(session.Outgoing(), true, true);
+    session.ClearTouched();
+    EXPECT_FALSE(session.CanUndo());
+    EXPECT_FALSE(session.CanRedo());
+    EXPECT_FALSE(session.Changed());
 }
 
 }  // namespace
