@@ -49,6 +49,41 @@ bool WriteAll(HANDLE file, std::string_view content)
     return true;
 }
 
+// Puts the written temporary file in the target's place. An existing target is replaced with
+// ReplaceFileW, which keeps what belongs to the file rather than to its content: its
+// attributes (hidden, system, ...), its ACL, its creation time. (A target whose ACL cannot be
+// carried over, on a file system without ACLs, is still replaced.) ReplaceFileW has no
+// write-through of its own; the content is on the disk before either call. Where there is no
+// target yet the file is moved into place, returning only once the rename is on the disk.
+bool MoveIntoPlace(const std::filesystem::path& temp, const std::filesystem::path& target, DWORD& err)
+{
+    if (const DWORD attributes = ::GetFileAttributesW(target.c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
+        // The attributes go on the new file first as well: Wine's ReplaceFileW moves the new
+        // file over the old one without carrying them over. Read-only is not carried over:
+        // the file just written is meant to be written again.
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if ((attributes & kKept) != 0)
+            ::SetFileAttributesW(temp.c_str(), (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE);
+        // Whole paths: Wine's ReplaceFileW cannot find the folder of a bare file name.
+        const auto whole = [](const std::filesystem::path& path) {
+            std::error_code ec;
+            std::filesystem::path full = std::filesystem::absolute(path, ec);
+            return ec ? path : full;
+        };
+        if (::ReplaceFileW(whole(target).c_str(), whole(temp).c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
+            return true;
+        err = ::GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND)
+            return false;
+        // The target went away in between: there is nothing to keep.
+    }
+    if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    err = ::GetLastError();
+    return false;
+}
+
 }  // namespace
 
 bool IsTemporaryFileName(std::string_view name)
@@ -159,11 +194,8 @@ bool WriteFileSafely(const std::string& path, std::string_view content, FileWrit
         ok = false;
         err = ::GetLastError();
     }
-    // Replaces an existing file in one step and returns only once the rename is on the disk.
-    if (ok && !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && !MoveIntoPlace(temp, target, err))
         ok = false;
-        err = ::GetLastError();
-    }
     if (!ok) {
         ::DeleteFileW(temp.c_str());
         SetError(error, path, err);

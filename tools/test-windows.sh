@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-builds Nubrel's command-line parts for 64-bit Windows with mingw-w64 and runs their
-# tests under Wine: model, link, the emulator library, nubrelctl.exe and their test
+# tests under Wine: model, link, the emulator, nubrelctl.exe, nubrel-emu.exe and their test
 # programs, with warnings as errors, into build-win/ (or $NUBREL_WIN_BUILD_DIR). Installs
 # what is missing first (apt-get, non-interactive), builds GoogleTest for the target from
 # Debian's sources once, and starts every run with a fresh Wine prefix inside the build

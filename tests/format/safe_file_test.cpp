@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-file writes: the target ends up either old or new, and no temporary file stays
 // behind. (The POSIX-only cases, a write cut short and the kept permission bits, are in
-// safe_file_posix_test.cpp.)
+// safe_file_posix_test.cpp; the Windows-only one, the kept attributes, in
+// safe_file_win_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
