@@ -176,6 +176,25 @@ bool EditSession::Execute(const EditCommand& command, EditPart source)
                 next = Loaded(ConverterConfig::Factory());
                 return true;
             },
+            [&](const edit::PartToFactory& c) {
+                switch (c.part) {
+                case EditPart::KeyMap1:
+                    At(next.record, kRightThumb) = kStartRightThumb;
+                    At(next.record, kLeftThumb) = kStartLeftThumb;
+                    break;
+                case EditPart::KeyMap2:
+                case EditPart::KanaNone:
+                case EditPart::KanaLeft:
+                case EditPart::KanaRight:
+                    break;
+                case EditPart::Function:
+                case EditPart::ImageRest:
+                case EditPart::None:
+                    return false;
+                }
+                CopyImagePart(c.part, ConverterConfig::Factory(), next);
+                return true;
+            },
         },
         command);
     if (!valid)

@@ -106,10 +106,15 @@ struct LoadConfig {
 struct BackToBase {};
 // The start values (ConverterConfig::Factory), as LoadConfig loads them.
 struct Factory {};
+// One page's part back to the start values, the rest left as it is: a key block (the main
+// block with its thumb outputs) or a kana map. Not for the other parts.
+struct PartToFactory {
+    EditPart part;
+};
 }  // namespace edit
 
 using EditCommand = std::variant<edit::SetSetting, edit::SetJudgementTime, edit::SetOptions, edit::SetKeyCode, edit::SetKana,
-                                 edit::LoadConfig, edit::BackToBase, edit::Factory>;
+                                 edit::LoadConfig, edit::BackToBase, edit::Factory, edit::PartToFactory>;
 
 class EditSession {
 public:

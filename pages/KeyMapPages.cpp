@@ -241,6 +241,16 @@ bool CKeyMapPageBase::IsKeyEdited(int id) const
     return key && Session().ImageChanged(kKeyRemapOffset + key->row->deviceCode);
 }
 
+bool CKeyMapPageBase::IsKeyFactory(int id) const { return CodeOfKey(id) == FactoryCodeOfKey(id); }
+
+void CKeyMapPageBase::KeyToFactory(int id)
+{
+    if (const KeyButton* key = KeyById(id)) {
+        Edit(edit::SetKeyCode{key->row->deviceCode, FactoryCodeOfKey(id)});
+        RefreshKeys();
+    }
+}
+
 QString CKeyMapPageBase::CodeName(std::uint8_t code)
 {
     if (code == 0x00)
@@ -376,6 +386,7 @@ void CKeyMapPageBase::CreateKeyButtons(std::span<const KeyButtonDef> defs)
         const std::size_t index = m_keys.size() - 1;
         connect(button, &QPushButton::clicked, this, [this, index] { OnKeyButton(m_keys[index]); });
         m_navigation->Add(button);
+        AddKeyMenu(button);
     }
 }
 
@@ -495,6 +506,17 @@ void CKeyMap1Page::OnKeyButton(const KeyButton& key)
         Edit(edit::SetSetting{byte, *result});
         RefreshKeys();
     }
+}
+
+void CKeyMap1Page::KeyToFactory(int id)
+{
+    const std::size_t byte = ThumbByte(id);
+    if (byte == 0) {
+        CKeyMapPageBase::KeyToFactory(id);
+        return;
+    }
+    Edit(edit::SetSetting{byte, FactoryCodeOfKey(id)});
+    RefreshKeys();
 }
 
 std::uint8_t CKeyMap1Page::RightThumb() const

@@ -92,6 +92,7 @@ public:
     // in hexadecimal when it has no name.
     static QString CodeName(std::uint8_t code);
     CKeyButton* KeyButtonById(int id) const;
+    bool IsKeyFactory(int id) const override;
 
     // Sets every key's second line, tooltip and edit mark from the session.
     void RefreshKeys();
@@ -145,6 +146,8 @@ protected:
     void CreateKeyButtons(std::span<const KeyButtonDef> defs);
     // A click on a key button: the chooser for its row's slot.
     virtual void OnKeyButton(const KeyButton& key);
+    // The key's slot back to the default key remap table's code.
+    void KeyToFactory(int id) override;
     // The tooltip of a key that sends its factory code; empty for most keys.
     virtual QString PlainToolTip(int id) const;
     const KeyButton* KeyById(int id) const;
@@ -177,6 +180,7 @@ protected:
     void CreateControls() override;
     // The thumb keys edit the thumb outputs, not their slots 0x67 and 0x68.
     void OnKeyButton(const KeyButton& key) override;
+    void KeyToFactory(int id) override;
     QString PlainToolTip(int id) const override;
 };
 

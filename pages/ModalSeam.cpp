@@ -2,6 +2,7 @@
 #include "pages/ModalSeam.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <utility>
@@ -14,6 +15,11 @@ Hook& CurrentHook()
     return hook;
 }
 
+MenuHook& CurrentMenuHook()
+{
+    static MenuHook hook;
+    return hook;
+}
 
 std::function<void()>& BeforeFirstDialog()
 {
@@ -38,6 +44,20 @@ int Exec(QDialog& dialog)
         });
     }
     return dialog.exec();
+}
+
+void SetMenuHook(MenuHook hook) { CurrentMenuHook() = std::move(hook); }
+
+QAction* ExecMenu(QMenu& menu, const QPoint& pos)
+{
+    if (CurrentMenuHook()) {
+        QPointer<QMenu> guard(&menu);
+        QTimer::singleShot(0, &menu, [guard] {
+            if (guard && CurrentMenuHook())
+                CurrentMenuHook()(*guard);
+        });
+    }
+    return menu.exec(pos);
 }
 
 QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, const QString& caption,

@@ -139,6 +139,7 @@ void COyaMapPage::CreateControls()
         connect(button, &QPushButton::clicked, this, [this, i] { OnKeyButton(i); });
         m_keyButtons[i] = button;
         m_navigation->Add(button);
+        AddKeyMenu(button);
     }
     m_shift2 = plainButton(kShift2, QStringLiteral("SHIFT"), 264, 89, 32);
     m_leftThumb = plainButton(kLeftThumbId, QStringLiteral("親指左"), 90, 113, 44);
@@ -170,6 +171,30 @@ CCButton* COyaMapPage::KeyButton(int id) const
         if (defs[i].id == id)
             return m_keyButtons[i];
     return nullptr;
+}
+
+const COyaMapPage::KanaKeyDef* COyaMapPage::KeyDef(int id)
+{
+    for (const KanaKeyDef& def : KeyDefs())
+        if (def.id == id)
+            return &def;
+    return nullptr;
+}
+
+std::uint8_t COyaMapPage::FactoryKana(std::size_t n) const { return ConverterConfig::Factory().image[ImageOffset() + n]; }
+
+bool COyaMapPage::IsKeyFactory(int id) const
+{
+    const KanaKeyDef* def = KeyDef(id);
+    return !def || Slot(def->slot) == FactoryKana(def->slot);
+}
+
+void COyaMapPage::KeyToFactory(int id)
+{
+    if (const KanaKeyDef* def = KeyDef(id)) {
+        Edit(edit::SetKana{static_cast<std::size_t>(m_mapIndex), def->slot, FactoryKana(def->slot)});
+        RefreshFaces();
+    }
 }
 
 QString COyaMapPage::TabText() const

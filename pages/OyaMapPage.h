@@ -74,11 +74,18 @@ public:
     // The one-line legend above the keys: the hand colours, the red frame where the page
     // has one, and the edit mark.
     QWidget* Legend() const;
+    // Whether the key holds the kana of the start values (the default image's map).
+    bool IsKeyFactory(int id) const override;
 
 protected:
     void CreateControls() override;
+    void KeyToFactory(int id) override;
 
 private:
+    // The template's entry of the kana key with this control id; nullptr for none.
+    static const KanaKeyDef* KeyDef(int id);
+    // The kana the start values give slot n of the page's map.
+    std::uint8_t FactoryKana(std::size_t n) const;
     void OnKeyButton(std::size_t key);
     // Sets every key's face, edit mark and tooltip from the session.
     void RefreshFaces();

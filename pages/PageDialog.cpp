@@ -2,9 +2,13 @@
 #include "pages/PageDialog.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <algorithm>
+
+#include "pages/ModalSeam.h"
 
 QPolygon EditMarkOf(const QSize& key)
 {
@@ -52,6 +56,70 @@ bool CPageDialog::Edit(const EditCommand& command)
     const bool changed = m_session->Execute(command, m_part);
     emit Changed();
     return changed;
+}
+
+const QString CPageDialog::kKeyFactoryText = QStringLiteral("工場出荷時に戻す(&F)");
+const QString CPageDialog::kPageFactoryText = QStringLiteral("このページを工場出荷時に戻す");
+
+bool CPageDialog::IsKeyFactory(int) const { return true; }
+
+void CPageDialog::KeyToFactory(int) {}
+
+bool CPageDialog::IsPageFactory() const
+{
+    return !PartDiffers(m_part, m_session->Current(), ConverterConfig::Factory());
+}
+
+void CPageDialog::ShowKeyMenu(int id, const QPoint& pos)
+{
+    QMenu menu(this);
+    QAction* key = menu.addAction(kKeyFactoryText);
+    key->setEnabled(!IsKeyFactory(id));
+    QAction* page = menu.addAction(kPageFactoryText);
+    page->setEnabled(!IsPageFactory());
+    QAction* chosen = ModalSeam::ExecMenu(menu, pos);
+    // The poll runs inside the menu and an attach may have replaced the configuration:
+    // what the item would change is asked again.
+    if (chosen == key && !IsKeyFactory(id)) {
+        KeyToFactory(id);
+    } else if (chosen == page && !IsPageFactory()) {
+        Edit(edit::PartToFactory{m_part});
+        ShowSession();
+    }
+}
+
+void CPageDialog::AddKeyMenu(QWidget* button)
+{
+    button->setContextMenuPolicy(Qt::DefaultContextMenu);
+    button->installEventFilter(this);
+}
+
+bool CPageDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ContextMenu)
+        return QWidget::eventFilter(watched, event);
+    auto* button = qobject_cast<QWidget*>(watched);
+    bool isKey = false;
+    const int id = button ? button->objectName().toInt(&isKey) : 0;
+    if (!isKey || button->parentWidget() != this)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+        const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+        if (menuKey || shiftF10) {
+            ShowKeyMenu(id, button->mapToGlobal(button->rect().center()));
+            return true;
+        }
+    } else if (event->type() == QEvent::ContextMenu) {
+        // The platform may follow the menu key with a context menu event of its own: the
+        // key press has opened the menu already.
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() != QContextMenuEvent::Keyboard)
+            ShowKeyMenu(id, menu->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CPageDialog::ClearEditMarks()

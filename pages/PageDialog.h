@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QPolygon>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -68,6 +69,18 @@ public:
     // A page about to be shown creates its controls first.
     void setVisible(bool visible) override;
 
+    // The context menu of a key button (key and kana pages): the key back to its factory
+    // value, or the page's whole part back to the start values; each one edit of the page.
+    static const QString kKeyFactoryText;   // "工場出荷時に戻す(&F)"
+    static const QString kPageFactoryText;  // "このページを工場出荷時に戻す"
+    // Whether the key of this control holds its factory value; whether nothing of the
+    // page's part differs from the start values.
+    virtual bool IsKeyFactory(int id) const;
+    bool IsPageFactory() const;
+    // Pops the key's menu up at pos (global) and runs the item chosen; each item is
+    // enabled only when it would change something.
+    void ShowKeyMenu(int id, const QPoint& pos);
+
 signals:
     // The user edited a value of the page.
     void Changed();
@@ -85,6 +98,13 @@ protected:
     virtual void OnOK() {}
     virtual void OnCancel() {}
     void keyPressEvent(QKeyEvent* event) override;
+
+    // Gives a key button (named by its control id) the key menu: on a right click, on the
+    // keyboard's menu key and on Shift+F10 while it has the focus.
+    void AddKeyMenu(QWidget* button);
+    // Puts the key back to its factory value as an edit of the page and shows it.
+    virtual void KeyToFactory(int id);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnFocusChanged(QWidget* now);

@@ -73,6 +73,15 @@ const SequenceCase kSequences[] = {
      Kind::Converter,
      {edit::Factory{}, edit::SetJudgementTime{80}, edit::SetKana{2, 0x14, ConverterHolds().image[kThumbMapOffset[2] + 0x14]}},
      {}},
+    // One page's part back to the start values; the other parts keep their edits.
+    {"KanaMapToFactory", Kind::Converter, {edit::PartToFactory{EditPart::KanaRight}}, {Section::KanaRight}},
+    {"MainBlockToFactoryWithItsThumbOutputs",
+     Kind::Converter,
+     {edit::SetKeyCode{kKeyQ, 0x04}, edit::SetSetting{kRightThumb, 0x8B}, edit::SetKana{0, 0x14, 0x20},
+      edit::PartToFactory{EditPart::KeyMap1}},
+     {Section::KanaNone}},
+    {"ExtendedBlockLeavesTheMainBlock", Kind::Converter, {edit::SetKeyCode{kKeyQ, 0x04}, edit::PartToFactory{EditPart::KeyMap2}}, {Section::KeyRemap}},
+    {"FunctionPartHasNoPartToFactory", Kind::Converter, {edit::SetJudgementTime{60}, edit::PartToFactory{EditPart::Function}}, {Section::Function}},
     // Without a converter a loaded file counts against the start values, kept byte included.
     {"LoadWithNothingAttached", Kind::Start, {edit::LoadConfig{FileHolds()}}, {Section::Function, Section::KanaRight, Section::Romaji}},
     {"EditWithNothingAttached", Kind::Start, {edit::SetKana{0, 0x14, 0x20}}, {Section::KanaNone}},
