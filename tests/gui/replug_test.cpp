@@ -70,6 +70,7 @@ private slots:
     void attachQuestionNamesUnsavedEdits();
     void openWithPendingEdits_data();
     void openWithPendingEdits();
+    void closeWithKeptEditsAsks();
 
 private:
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -253,6 +254,26 @@ void ReplugTest::openWithPendingEdits()
         QCOMPARE(dlg.OyaMapPage(1).Slot(kSlot), kEditedKana);
         QVERIFY(JudgementTime(dlg.PagesConfig()) != 111);
     }
+}
+
+void ReplugTest::closeWithKeptEditsAsks()
+{
+    // Edits kept for a converter that went away are pending too: closing asks about them
+    // (キャンセル stays), as it does for a file's.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.show();
+    QVERIFY(WaitForAttach(dlg));
+    EditKana(dlg);
+    converter->Unplug();
+    QVERIFY(WaitForDetach(dlg));
+    boxes.Answer(QMessageBox::Cancel);
+    dlg.reject();
+    QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(boxes.Boxes().front().text, CNubrelDlg::kCloseSaveQuestionText);
+    QVERIFY(dlg.AnyChanged());
+    QVERIFY(dlg.isVisible());  // not ended
 }
 
 QTEST_MAIN(ReplugTest)
