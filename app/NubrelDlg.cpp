@@ -40,6 +40,7 @@
 
 const QString CNubrelDlg::kConnectPrompt = QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。");
 const QString CNubrelDlg::kRemovedText = QStringLiteral("親指シフト変換器が外されました。");
+const QString CNubrelDlg::kRemovedKeptText = QStringLiteral("親指シフト変換器が外されました。\n変更は保持しています。");
 const QString CNubrelDlg::kNoAnswerText = QStringLiteral("親指シフト変換器が応答しませんでした。");
 #ifdef Q_OS_WIN
 // Windows refuses a HID interface it holds for itself, or one a policy keeps from this user.
@@ -84,6 +85,16 @@ const QString CNubrelDlg::kAttachQuestionText =
     QStringLiteral("親指シフト変換器が接続されました。\n開いている設定を変換器に書き込みますか？\n\n"
                    "「はい」で開いている設定を変更として残し (適用で書き込みます)、\n"
                    "「いいえ」で変換器の設定を読み込みます。");
+const QString CNubrelDlg::kAttachDiscardText =
+    QStringLiteral("\n\nファイルに保存していない変更は、「いいえ」で捨てられます。");
+const QString CNubrelDlg::kKeepEditsQuestionText =
+    QStringLiteral("外された変換器に書き込んでいない変更があります。\n"
+                   "接続された変換器 (%1) の設定に、この変更を残しますか？\n\n"
+                   "「はい」で変更を残し (適用で書き込みます)、\n"
+                   "「いいえ」で変更を捨てて変換器の設定を読み込みます。");
+const QString CNubrelDlg::kOpenQuestionText =
+    QStringLiteral("変更がまだ保存されていません。\nファイルを開く前に保存しますか？\n\n"
+                   "「破棄」で変更を捨ててファイルを開き、「キャンセル」で画面に戻ります。");
 const QString CNubrelDlg::kBackupFailedText =
     QStringLiteral("書き込む前の設定をバックアップできませんでした。\n変換器には何も書き込んでいません。\n\n%1");
 const QString CNubrelDlg::kOpenFailedText = QStringLiteral("設定ファイルを読み込めませんでした。\n\n%1");
@@ -95,6 +106,7 @@ const QString CNubrelDlg::kOpenCaption = QStringLiteral("開く");
 const QString CNubrelDlg::kSaveCaption = QStringLiteral("保存");
 const QString CNubrelDlg::kCloseCaption = QStringLiteral("終了の確認");
 const QString CNubrelDlg::kAttachCaption = QStringLiteral("変換器の接続");
+const QString CNubrelDlg::kKeepEditsCaption = QStringLiteral("変更の扱い");
 const QString CNubrelDlg::kBackupCaption = QStringLiteral("バックアップ");
 const QString CNubrelDlg::kApplyText = QStringLiteral("適用(&A)");
 const QString CNubrelDlg::kApplyItemText = QStringLiteral("適用(&W)");
@@ -560,19 +572,17 @@ void CNubrelDlg::Tick()
 void CNubrelDlg::Supervise()
 {
     // The attached converter went away, even if a converter is back at the same path by now
-    // (device numbers are reused): what is there now is attached afresh, never written with
-    // the edits made for the one that left.
+    // (device numbers are reused): what is there now is attached afresh. The edits made for
+    // the one that left are kept; they go to what comes only if it holds what they were made
+    // against, or if the user says so.
     const std::size_t slash = m_devicePath.find_last_of('/');
     const bool nodeRemoved = m_watcher.TakeRemoved(m_devicePath.substr(slash == std::string::npos ? 0 : slash + 1));
-    if (m_connected && (std::exchange(m_deviceGone, false) || nodeRemoved)) {
+    if (m_connected && (std::exchange(m_deviceGone, false) || nodeRemoved))
         LoseConverter();
-        SetStatus(kRemovedText);
-    }
     std::string found;
     if (CHidDevice().FindDevice(kVendorId, kProductId, found) != 1) {
         if (m_connected) {
             LoseConverter();
-            SetStatus(kRemovedText);
         } else if (m_statusText == kNoAnswerText || m_statusText == kNoPermissionText || m_statusText == kInUseText) {
             // The converter that could not be used has gone: ask for one again.
             SetStatus(kConnectPrompt);
@@ -585,9 +595,9 @@ void CNubrelDlg::Supervise()
     if (found == m_devicePath)
         return;  // the converter already attached
     if (m_connected) {
-        // Another converter in its place: the first one is gone, with its pending edits.
+        // Another converter in its place: the first one is gone; its pending edits are
+        // kept, and the attach asks about them.
         LoseConverter();
-        SetStatus(kRemovedText);
     }
     if (found == m_failedPath && m_failedAtMs >= 0) {
         // Still in the pause after a failed attach. A timer may fire a little early (and a
@@ -645,15 +655,18 @@ void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const
     SetBusy(Busy::None);
     if (status && m_editingFile) {
         // The file's configuration, edits included, stays at hand until the user has said
-        // which one the converter is to get.
+        // which one the converter is to get; edits not saved to the file are lost with いいえ.
         const ConverterConfig edited = PagesConfig();
+        const bool unsaved = AnyChanged();
         ClearChangeFlags();
         Load(path.toStdString(), snapshot);
         const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-            this, kAttachQuestionText, kAttachCaption, QMessageBox::Question,
-            QMessageBox::Yes | QMessageBox::No);
+            this, unsaved ? kAttachQuestionText + kAttachDiscardText : kAttachQuestionText, kAttachCaption,
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes && m_connected && m_devicePath == path.toStdString())
             LoadConfigAsEdits(edited);
+    } else if (status && EditsKept() && AnyChanged()) {
+        Reattach(path.toStdString(), snapshot);
     } else if (status)
         Load(path.toStdString(), snapshot);
     else
@@ -661,12 +674,13 @@ void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const
     RequestTick();  // whatever changed meanwhile is seen at once
 }
 
-void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot)
+void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot, bool attachSession)
 {
     m_devicePath = path;
     m_statusText = QString::fromStdU16String(snapshot.version);
     m_converterVersion = QString::fromStdU16String(snapshot.version);
-    m_session.AttachConverter(m_converterVersion.toStdString(), snapshot.Config());
+    if (attachSession)
+        m_session.AttachConverter(m_converterVersion.toStdString(), snapshot.Config());
     m_editingFile = false;
     // The keys the keyboard type enables follow it on the next change of tab.
     ShowSession(false);
@@ -676,6 +690,31 @@ void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot
     m_retryDelayMs = 0;
     m_watcher.WatchNode({});
     UpdateCommands();
+}
+
+void CNubrelDlg::Reattach(const std::string& path, const ConverterSnapshot& snapshot)
+{
+    const QString version = QString::fromStdU16String(snapshot.version);
+    const ConverterConfig config = snapshot.Config();
+    if (!m_session.IsLostConverter(version.toStdString(), config)) {
+        // Attached before the box, so that ticks running inside it see this converter (and
+        // lose it, should it go meanwhile); the session keeps the edits until the answer.
+        m_connected = true;
+        m_devicePath = path;
+        m_converterVersion = version;
+        const QMessageBox::StandardButton answer =
+            ModalSeam::MessageBox(this, kKeepEditsQuestionText.arg(version), kKeepEditsCaption,
+                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+        if (!m_connected || m_devicePath != path)
+            return;  // gone while the box was up: the edits stay kept
+        if (answer != QMessageBox::Yes) {
+            Load(path, snapshot);
+            return;
+        }
+    }
+    // Pending again on top of this converter: the pages show the edits over what it holds.
+    m_session.Reattach(version.toStdString(), config);
+    Load(path, snapshot, false);
 }
 
 void CNubrelDlg::AttachFailed(const std::string& path, const LinkStatus& status)
@@ -716,11 +755,18 @@ void CNubrelDlg::LoseConverter()
     m_devicePath.clear();
     m_converterVersion.clear();
     m_connected = false;
-    // What the pages show stays, pending nowhere.
-    m_session.DropConverter();
+    DisableApply();
+    // What the pages show stays. Pending edits wait for the converter (or another) to come;
+    // without them the shown configuration is pending nowhere.
+    if (AnyChanged()) {
+        m_session.KeepForLostConverter();
+        SetStatus(kRemovedKeptText);
+    } else {
+        m_session.DropConverter();
+        SetStatus(kRemovedText);
+    }
     ShowEditMarks();
     UpdateTitle();
-    DisableApply();
     UpdateCommands();
 }
 
@@ -731,6 +777,8 @@ void CNubrelDlg::UpdateTitle()
         document = m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName();
     else if (m_connected)
         document = m_converterVersion;
+    else if (EditsKept())
+        document = QString::fromStdString(m_session.Origin().converterVersion);
     // "[*]" shows as "*" while edits are pending (setWindowModified).
     setWindowTitle(document.isEmpty() ? kCaption : document + QStringLiteral("[*] - ") + kCaption);
     setWindowModified(!document.isEmpty() && AnyChanged());
@@ -776,8 +824,9 @@ QStringList CNubrelDlg::RecentFiles() { return DocumentFiles::Recent(); }
 void CNubrelDlg::ApplyEnablingRule()
 {
     if (AnyChanged()) {
-        if (!m_connected && m_editingFile) {
-            // Edits of a file wait for Save or for a converter.
+        if (!m_connected && (m_editingFile || EditsKept())) {
+            // Edits of a file wait for Save or for a converter; those kept from a converter
+            // that went away wait for it to come back.
             DisableApply();
         } else if (!m_connected) {
             // Cleared before the box, so that ticks running inside it show no second box. The
@@ -989,7 +1038,7 @@ void CNubrelDlg::reject()
     }
     // Edits count as pending only where they can go: to the attached converter or to the
     // file being edited. Without either, the flags only wait for the "Warning" box.
-    if (AnyChanged() && (m_connected || m_editingFile) && !ResolvePendingEditsAtClose())
+    if (AnyChanged() && (m_connected || m_editingFile || EditsKept()) && !ResolvePendingEditsAtClose())
         return;
     QDialog::reject();
 }
@@ -1014,8 +1063,25 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
     }
     if (m_editingFile && !m_filePath.isEmpty())
         return SaveFile(m_filePath);
-    OnSaveAs();
-    return !AnyChanged();
+    return SaveAsChosen();
+}
+
+bool CNubrelDlg::ResolvePendingEditsBeforeOpen()
+{
+    // With a converter the opened file is one edit step, taken back by Undo; a file being
+    // edited or edits kept for a lost converter are replaced for good.
+    if (m_connected || !AnyChanged())
+        return true;
+    const QMessageBox::StandardButton answer =
+        ModalSeam::MessageBox(this, kOpenQuestionText, kOpenCaption, QMessageBox::Question,
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    if (m_editingFile && !m_filePath.isEmpty())
+        return SaveFile(m_filePath);
+    return SaveAsChosen();
 }
 
 ConverterConfig CNubrelDlg::PagesConfig() const
@@ -1040,7 +1106,7 @@ void CNubrelDlg::LoadConfigAsEdits(const ConverterConfig& config)
 {
     if (IsBusy())
         return;
-    if (!m_connected && !m_editingFile) {
+    if (!m_connected && !m_editingFile && !EditsKept()) {
         // Nothing to count the edits against but what the pages show: an unnamed file (the
         // session makes it so).
         m_editingFile = true;
@@ -1073,7 +1139,7 @@ void CNubrelDlg::UpdateCommands()
     m_openAction->setEnabled(idle);
     m_saveAsAction->setEnabled(idle);
     m_factoryAction->setEnabled(idle);
-    m_revertAction->setEnabled(idle && (m_connected || m_editingFile));
+    m_revertAction->setEnabled(idle && (m_connected || m_editingFile || EditsKept()));
     // Backups are of a converter and are restored to one: only with one attached.
     m_backupsAction->setEnabled(idle && m_connected);
     UpdateHistoryCommands();
@@ -1148,6 +1214,8 @@ bool CNubrelDlg::OpenFile(const QString& path)
         ModalSeam::MessageBox(this, kOpenFailedText.arg(error), kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
+    if (!ResolvePendingEditsBeforeOpen())
+        return false;
     const ConfigDocument& document = *read;
     RememberFile(path);
     if (!m_connected) {
@@ -1180,11 +1248,15 @@ void CNubrelDlg::OnSaveAs()
 {
     if (IsBusy())
         return;
+    SaveAsChosen();
+}
+
+bool CNubrelDlg::SaveAsChosen()
+{
     // The open file's own name is offered; otherwise the dialog starts in the last folder used.
     const QString path = ChooseFileName(this, QStringLiteral("名前を付けて保存"), m_filePath, ConfigFileFilters(), true,
                                         QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
-    if (!path.isEmpty())
-        SaveFile(path);
+    return !path.isEmpty() && SaveFile(path);
 }
 
 bool CNubrelDlg::SaveFile(const QString& path)
@@ -1197,7 +1269,9 @@ bool CNubrelDlg::SaveFile(const QString& path)
         return false;
     ConfigDocument document;
     document.config = PagesConfig();
-    document.converterVersion = m_connected ? m_converterVersion.toStdString() : m_fileConverterVersion;
+    document.converterVersion = m_connected  ? m_converterVersion.toStdString()
+                                : EditsKept() ? m_session.Origin().converterVersion
+                                              : m_fileConverterVersion;
     document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     QString error;
     if (!DocumentFiles::Save(path, document, &error)) {
@@ -1247,7 +1321,7 @@ void CNubrelDlg::OnBackups()
 
 void CNubrelDlg::OnRevert()
 {
-    if (IsBusy() || (!m_connected && !m_editingFile))
+    if (IsBusy() || (!m_connected && !m_editingFile && !EditsKept()))
         return;
     m_session.Execute(edit::BackToBase{});
     ShowSession();

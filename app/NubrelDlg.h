@@ -73,6 +73,7 @@ public:
 
     static const QString kConnectPrompt;       // start-up status text
     static const QString kRemovedText;         // status text after removal
+    static const QString kRemovedKeptText;     // status text after removal with edits pending: they are kept
     static const QString kNoAnswerText;        // status text after an attach the converter did not answer
     static const QString kNoPermissionText;    // status text when the converter may not be opened
     static const QString kInUseText;           // status text when another program holds the converter
@@ -94,6 +95,9 @@ public:
     static const QString kCloseQuestionText;   // pending edits for the converter at close
     static const QString kCloseSaveQuestionText;  // pending edits of a file at close
     static const QString kAttachQuestionText;  // a converter attached while a file is edited
+    static const QString kAttachDiscardText;   // added to it while the file has unsaved edits
+    static const QString kKeepEditsQuestionText;  // another converter came for the edits kept from the lost one
+    static const QString kOpenQuestionText;    // Open with edits pending that it would drop for good
     static const QString kBackupFailedText;    // %1: why
     static const QString kOpenFailedText;      // %1: the parser's error
     static const QString kSaveFailedText;      // %1: why
@@ -106,6 +110,7 @@ public:
     static const QString kSaveCaption;         // "保存": a file that cannot be saved
     static const QString kCloseCaption;        // "終了の確認": pending edits at close
     static const QString kAttachCaption;       // "変換器の接続": a converter attached while a file is edited
+    static const QString kKeepEditsCaption;    // "変更の扱い": the edits kept from a lost converter
     static const QString kBackupCaption;       // "バックアップ": no backup, no write
     static const QString kUntitledText;        // a file being edited that has no name yet
     static const QString kSavedText;           // %1: the file name, on the status line after a save
@@ -183,6 +188,8 @@ public:
     bool SaveFile(const QString& path);
     // A file is being edited without a converter.
     bool IsEditingFile() const { return m_editingFile; }
+    // The converter went away with edits pending: they are kept for it (or another) to come.
+    bool EditsKept() const { return !m_connected && m_session.Origin().kind == ConfigOrigin::Kind::Lost; }
     // The file last opened or saved; empty when none.
     const QString& FilePath() const { return m_filePath; }
     // The converter's configuration as last read or written (the open file's when editing one).
@@ -237,7 +244,10 @@ private:
     void WatchRoots();
     void StartAttach(const std::string& path);
     void OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
-    void Load(const std::string& path, const ConverterSnapshot& snapshot);
+    void Load(const std::string& path, const ConverterSnapshot& snapshot, bool attachSession = true);
+    // A converter attached while edits were kept for a lost one: the same converter takes
+    // them up again; for another one (or a changed one) the user says whether to keep them.
+    void Reattach(const std::string& path, const ConverterSnapshot& snapshot);
     void AttachFailed(const std::string& path, const LinkStatus& status);
     // The result of the write path: a backup that failed is said in a box; otherwise the
     // writes' result goes on as OnApplied.
@@ -260,10 +270,16 @@ private:
     void EditFile(const QString& path, const ConfigDocument& document);
     // After the close question: false when the dialog is to stay open.
     bool ResolvePendingEditsAtClose();
+    // Before Open drops edits that cannot be taken back: saves them, drops them or keeps
+    // them; false when Open is not to go on.
+    bool ResolvePendingEditsBeforeOpen();
+    // Save as; false when no file was chosen or it could not be saved.
+    bool SaveAsChosen();
     void UpdateCommands();
     // The edit menu's items follow the session's history.
     void UpdateHistoryCommands();
     void SetBusy(Busy busy);
+    // Lets the converter go; edits pending stay kept for it. Then the removal status text.
     void LoseConverter();
     void ClearChangeFlags();
     void DisableApply();

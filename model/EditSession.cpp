@@ -126,8 +126,10 @@ bool PartDiffers(EditPart part, const ConverterConfig& a, const ConverterConfig&
 
 ConverterConfig EditSession::Loaded(ConverterConfig config) const
 {
-    // A converter keeps its own kept byte whatever a file says.
-    return HasConverter() ? WithKeptByteOf(std::move(config), m_base.record) : config;
+    // A converter keeps its own kept byte whatever a file says, and so do the edits kept
+    // for one that went away.
+    const bool converters = HasConverter() || m_origin.kind == ConfigOrigin::Kind::Lost;
+    return converters ? WithKeptByteOf(std::move(config), m_base.record) : config;
 }
 
 bool EditSession::Execute(const EditCommand& command, EditPart source)
@@ -317,6 +319,31 @@ void EditSession::DropConverter()
 {
     m_origin = {};
     SetBase(m_current, m_current, false);
+}
+
+void EditSession::KeepForLostConverter() { m_origin.kind = ConfigOrigin::Kind::Lost; }
+
+bool EditSession::IsLostConverter(const std::string& version, const ConverterConfig& config) const
+{
+    return m_origin.kind == ConfigOrigin::Kind::Lost && m_origin.converterVersion == version && m_base == config;
+}
+
+void EditSession::Reattach(std::string version, const ConverterConfig& config)
+{
+    if (IsLostConverter(version, config)) {
+        m_origin.kind = ConfigOrigin::Kind::Converter;
+        return;
+    }
+    // The touched parts of current over the new base, as a write would carry them.
+    ConverterConfig current = config;
+    if (SettingsTouched())
+        current.record = m_current.record;
+    current = WithKeptByteOf(std::move(current), config.record);
+    for (std::size_t p = 0; p < kEditPartCount; ++p)
+        if (m_touched.test(p))
+            CopyImagePart(static_cast<EditPart>(p), m_current, current);
+    m_origin = {ConfigOrigin::Kind::Converter, std::move(version), {}};
+    SetBase(config, current, true);
 }
 
 void EditSession::AcceptCurrent() { SetBase(m_current, m_current, false); }

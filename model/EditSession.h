@@ -35,9 +35,10 @@ struct ConfigOrigin {
         Converter,  // read from a converter
         File,       // opened from (or saved to) a configuration file
         Unnamed,    // edited without a converter or a file; not saved yet
+        Lost,       // read from a converter that went away; the edits wait for it
     };
     Kind kind = Kind::Start;
-    // Converter: its version text. File: the converter the file was made for (may be empty).
+    // Converter, Lost: its version text. File: the converter the file was made for (may be empty).
     std::string converterVersion;
     std::string path;  // File: the file's path
 
@@ -161,6 +162,16 @@ public:
     void Rebase(const ConverterConfig& config);
     // The converter went away: what is shown stays, as the base of nothing (origin Start).
     void DropConverter();
+    // The converter went away with edits pending: base, current, touched parts and history
+    // stay, waiting for it (origin Lost).
+    void KeepForLostConverter();
+    // Whether a converter read now (version, config) is the one the edits of a Lost session
+    // were made against: the same version text and the configuration of the base.
+    bool IsLostConverter(const std::string& version, const ConverterConfig& config) const;
+    // A converter was read while the session was Lost: it becomes the base and the touched
+    // parts of current are carried over onto it, pending again (its own kept byte stays).
+    // The same converter as the lost one keeps the history too.
+    void Reattach(std::string version, const ConverterConfig& config);
     // Whatever is pending becomes the base (nothing left to write it to).
     void AcceptCurrent();
 

@@ -428,6 +428,7 @@ void AppTest::statusTextsFitTheStatusLine_data()
     QTest::addColumn<QString>("text");
     QTest::addRow("connect prompt") << CNubrelDlg::kConnectPrompt;
     QTest::addRow("removed") << CNubrelDlg::kRemovedText;
+    QTest::addRow("removed, edits kept") << CNubrelDlg::kRemovedKeptText;
     QTest::addRow("no answer") << CNubrelDlg::kNoAnswerText;
     QTest::addRow("no permission") << CNubrelDlg::kNoPermissionText;
     QTest::addRow("version") << QStringLiteral("NUBREL-EMU Ver1.00");

@@ -263,9 +263,10 @@ void ApplyTest::failedWriteKeepsChangesPending()
     else
         QCOMPARE(a.boxes.Boxes().front().caption, QStringLiteral("Error"));
     if (fault == Unplugged) {
-        // A tick, perhaps one inside the box already, notices the removal and forgets the changes.
+        // A tick, perhaps one inside the box already, notices the removal; the changes are
+        // kept for the converter to come back.
         QVERIFY(WaitForDetach(a.dlg));
-        QVERIFY(!a.dlg.AnyChanged());
+        QVERIFY(a.dlg.AnyChanged());
         QVERIFY(!a.dlg.ApplyButton().isEnabled());
         QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
         return;

@@ -236,15 +236,24 @@ void FaultMatrixTest::apply()
     boxes.Clear();
 
     if (Fault(fault) == Fault::Unplug) {
-        // The pending edits went with the converter; plugged in again, the pages show what
-        // it really holds, whatever part of the write it took.
+        // The pending edits are kept for the converter. Plugged in again holding what they
+        // were made against, it takes them up again; holding part of the write, it asks
+        // whether to keep them, and answered No the pages show what it really holds.
         QVERIFY(WaitForDetach(dlg));
-        QVERIFY(!dlg.AnyChanged());
+        QVERIFY(dlg.AnyChanged());
+        const ConverterConfig base = dlg.BaseConfig();
         faultAt.Clear(Fault(fault));
         QVERIFY(WaitForAttach(dlg));
+        QVERIFY(WaitForIdle(dlg));
+        if (base == ConverterConfig{converter->Settings(), converter->Image()}) {
+            QVERIFY(dlg.AnyChanged());
+            QVERIFY(boxes.Boxes().empty());
+            return;
+        }
         QVERIFY(!dlg.AnyChanged());
         VerifyPages(dlg, converter->Settings(), converter->Image());
-        QVERIFY(boxes.Boxes().empty());
+        QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+        QCOMPARE(boxes.Boxes().front().caption, CNubrelDlg::kKeepEditsCaption);
         return;
     }
     faultAt.Clear(Fault(fault));

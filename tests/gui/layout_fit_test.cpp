@@ -87,6 +87,9 @@ void LayoutFitTest::boxesFit()
         dialog.reject();
     });
     const QString texts[] = {CNubrelDlg::kCloseQuestionText, CNubrelDlg::kAttachQuestionText,
+                             CNubrelDlg::kAttachQuestionText + CNubrelDlg::kAttachDiscardText,
+                             CNubrelDlg::kKeepEditsQuestionText.arg(QStringLiteral("NUBREL-EMU Ver1.00")),
+                             CNubrelDlg::kOpenQuestionText,
                              CNubrelDlg::kWarningText, CNubrelDlg::kErrorText,
                              CNubrelDlg::kOpenFailedText.arg(QStringLiteral("x.nubrel: 3 行目: 不明な項目です"))};
     for (const QString& text : texts)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The connection supervisor against an emulated converter: attach loads the version, the
-// settings record and the image into the pages; removal drops pending changes; a converter
+// settings record and the image into the pages; removal keeps pending changes; a converter
 // that does not answer is abandoned and retried after a pause; a converter the user may not
 // open is named on the status line together with the remedy.
 #include <QDir>
@@ -25,6 +25,7 @@ namespace {
 
 const QString kPrompt = QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。");
 const QString kRemoved = QStringLiteral("親指シフト変換器が外されました。");
+const QString kRemovedKept = kRemoved + QStringLiteral("\n変更は保持しています。");
 
 ConfigImage DefaultImage()
 {
@@ -165,7 +166,7 @@ class SupervisorTest : public QObject {
 private slots:
     void attachLoadsVersionRecordAndImage_data();
     void attachLoadsVersionRecordAndImage();
-    void removalDropsChangesAndReattachReloads();
+    void removalKeepsChangesAndReattachAsks();
     void silentConverterIsAbandonedAndRetriedAfterAPause_data();
     void silentConverterIsAbandonedAndRetriedAfterAPause();
     void openFailureNamesOnlyAPermissionProblem_data();
@@ -226,7 +227,7 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
     QVERIFY(Exchanges(converter.Host()).isEmpty());
 }
 
-void SupervisorTest::removalDropsChangesAndReattachReloads()
+void SupervisorTest::removalKeepsChangesAndReattachAsks()
 {
     ModalRecorder boxes;
     EmulatedConverter converter;
@@ -243,9 +244,9 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
 
     converter->Unplug();
     QVERIFY(WaitForDetach(dlg));
-    QCOMPARE(dlg.StatusText(), kRemoved);
-    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("1001"))->text(), kRemoved);
-    QVERIFY(!dlg.AnyChanged());
+    QCOMPARE(dlg.StatusText(), kRemovedKept);
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("1001"))->text(), kRemovedKept);
+    QVERIFY(dlg.AnyChanged());  // kept for the converter to come back
     QVERIFY(!dlg.IsApplyEnabled());
     QVERIFY(!dlg.ApplyButton().isEnabled());
     QVERIFY(dlg.DevicePath().empty());
@@ -255,10 +256,11 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
 
     // Ticks while nothing is plugged in change nothing.
     dlg.Tick();
-    QCOMPARE(dlg.StatusText(), kRemoved);
+    QCOMPARE(dlg.StatusText(), kRemovedKept);
     QVERIFY(boxes.Boxes().empty());
 
-    // Plugged in again, with other contents: everything is read afresh.
+    // Plugged in again, with other contents: asked whether to keep the edits on top of
+    // them; answered No, everything is read afresh.
     const FunctionSettings::Record record = MakeRecord(0x21, 200, 0x01, 0x02, 0x04, 0x8A, 0x8B, 0);
     const ConfigImage image = PatternImage(11);
     converter->SetSettings(record);
@@ -267,9 +269,12 @@ void SupervisorTest::removalDropsChangesAndReattachReloads()
     converter->Plug();
     QVERIFY(WaitForAttach(dlg));
     QCOMPARE(Exchanges(converter.Host()), AttachWords());
+    QVERIFY(WaitForIdle(dlg));
     QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, record, image);
-    QVERIFY(boxes.Boxes().empty());
+    QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(boxes.Boxes().front().caption, CNubrelDlg::kKeepEditsCaption);
+    QVERIFY(!dlg.AnyChanged());
 }
 
 void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause_data()
@@ -572,17 +577,21 @@ void SupervisorTest::anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnA
 
     first->Unplug();
     dlg.Tick();
-    // The first converter is gone with its edits; the second one is being read.
-    QCOMPARE(dlg.StatusText(), kRemoved);
-    QVERIFY(!dlg.AnyChanged());
+    // The first converter is gone, its edits kept; the second one is being read.
+    QCOMPARE(dlg.StatusText(), kRemovedKept);
+    QVERIFY(dlg.AnyChanged());
     QVERIFY(!dlg.ApplyButton().isEnabled());
     QVERIFY(!dlg.IsConnected());
     QVERIFY(WaitForAttach(dlg));
+    QVERIFY(WaitForIdle(dlg));
     QCOMPARE(dlg.DevicePath(), second.DevicePath());
     QCOMPARE(dlg.StatusText(), QStringLiteral("SECOND"));
+    // Asked whether the edits go on top of it; answered No, it is loaded as it is.
+    QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(boxes.Boxes().front().caption, CNubrelDlg::kKeepEditsCaption);
     VerifyLoaded(dlg, second.Settings(), PatternImage(5));
+    QVERIFY(!dlg.AnyChanged());
     QVERIFY(second.Image() == PatternImage(5));  // nothing was written to it
-    QVERIFY(boxes.Boxes().empty());
 }
 
 void SupervisorTest::aSlowConverterLeavesTheWindowResponsive()

@@ -441,3 +441,46 @@ TEST(EditSession, TheBaseMovingDropsTheHistory)
 }
 
 }  // namespace
+
+// Edits kept for a converter that went away: taken up by the same one with their history,
+// carried onto another one's configuration part by part.
+TEST(EditSession, KeptEditsFollowTheConverterThatComes)
+{
+    ConverterConfig other = ConverterHolds();
+    At(other.record, kKeptByte) = 0x77;
+    At(other.record, kJudgementTime) = 150;
+    other.image[kKeyRemapOffset + kKeyQ] = 0x2C;
+    struct Case {
+        const char* name;
+        std::string version;
+        ConverterConfig config;
+        bool same;
+    };
+    for (const Case& c : {Case{"same", "V", ConverterHolds(), true}, Case{"other version", "W", ConverterHolds(), false},
+                          Case{"other configuration", "V", other, false}}) {
+        SCOPED_TRACE(c.name);
+        EditSession session;
+        session.AttachConverter("V", ConverterHolds());
+        session.Execute(edit::SetKana{1, 0x14, 0x21}, EditPart::KanaLeft);
+        const ConverterConfig edited = session.Current();
+        session.KeepForLostConverter();
+        EXPECT_EQ(session.Origin().kind, Kind::Lost);
+        EXPECT_TRUE(session.Touched(EditPart::KanaLeft));
+        EXPECT_EQ(session.IsLostConverter(c.version, c.config), c.same);
+
+        session.Reattach(c.version, c.config);
+        EXPECT_EQ(session.Origin(), (ConfigOrigin{Kind::Converter, c.version, {}}));
+        EXPECT_EQ(session.Base(), c.config);
+        EXPECT_TRUE(session.Touched(EditPart::KanaLeft));
+        EXPECT_EQ(session.TouchedParts().count(), 1u);
+        EXPECT_EQ(session.Current().image[kThumbMapOffset[1] + 0x14], 0x21);
+        // Untouched parts and the kept byte are the converter's.
+        EXPECT_EQ(At(session.Current().record, kJudgementTime), At(c.config.record, kJudgementTime));
+        EXPECT_EQ(At(session.Current().record, kKeptByte), At(c.config.record, kKeptByte));
+        EXPECT_EQ(session.Current().image[kKeyRemapOffset + kKeyQ], c.config.image[kKeyRemapOffset + kKeyQ]);
+        EXPECT_EQ(session.CanUndo(), c.same);
+        if (c.same) {
+            EXPECT_EQ(session.Current(), edited);
+        }
+    }
+}
