@@ -62,7 +62,7 @@ const char kHelpHtml[] = R"(
 <tr><td><b>Alt+A</b>, <b>Ctrl+Enter</b></td><td>適用</td></tr>
 <tr><td><b>Esc</b></td><td>終了 (変更があれば尋ねます)</td></tr>
 <tr><td><b>Ctrl+O</b>, <b>Ctrl+S</b></td><td>開く、名前を付けて保存</td></tr>
-<tr><td><b>Ctrl+Z</b></td><td>最後の編集を元に戻す (編集メニューにその編集が出ます。すべて戻すと未適用の変更はなくなります)</td></tr>
+<tr><td><b>Ctrl+Z</b></td><td>最後の編集を元に戻す (編集メニューにその編集が出ます。すべて戻すと未適用の変更はなくなります。適用より前の編集を戻すと画面だけが変わります)</td></tr>
 <tr><td><b>Ctrl+Shift+Z</b>, <b>Ctrl+Y</b></td><td>元に戻した編集をやり直す</td></tr>
 <tr><td><b>F1</b></td><td>このヘルプ</td></tr>
 </table>

@@ -226,7 +226,7 @@ bool EditSession::SetCurrent(const ConverterConfig& config, bool edit, const Edi
     const bool changed = config != m_current;
     if (!changed && touched == m_touched)
         return false;
-    Step step{m_current, config, edit, m_touched, touched};
+    Step step{m_current, config, edit, m_touched, touched, m_baseMoves};
     m_current = config;
     m_touched = touched;
     m_changes.reset();
@@ -241,7 +241,7 @@ bool EditSession::SetCurrent(const ConverterConfig& config, bool edit, const Edi
 
 void EditSession::Restore(const ConverterConfig& config, const EditParts& touched)
 {
-    Step step{m_current, config, true, m_touched, touched};
+    Step step{m_current, config, true, m_touched, touched, m_baseMoves};
     m_current = config;
     m_touched = touched;
     m_changes.reset();
@@ -255,7 +255,8 @@ bool EditSession::Undo()
         return false;
     m_redo.push_back(m_undo.back());
     m_undo.pop_back();
-    Restore(m_redo.back().before, m_redo.back().touchedBefore);
+    const Step& step = m_redo.back();
+    Restore(step.before, TouchedFor(step, step.before, step.touchedBefore));
     return true;
 }
 
@@ -265,19 +266,35 @@ bool EditSession::Redo()
         return false;
     m_undo.push_back(m_redo.back());
     m_redo.pop_back();
-    Restore(m_undo.back().after, m_undo.back().touchedAfter);
+    const Step& step = m_undo.back();
+    Restore(step.after, TouchedFor(step, step.after, step.touchedAfter));
     return true;
 }
 
-void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched)
+EditParts EditSession::TouchedFor(const Step& step, const ConverterConfig& config,
+                                   const EditParts& stored) const
 {
-    Step step{m_current, current, false, m_touched, keepTouched ? m_touched : EditParts()};
+    if (step.base == m_baseMoves)
+        return stored;
+    EditParts touched;
+    for (std::size_t p = 0; p < kEditPartCount; ++p)
+        touched.set(p, PartDiffers(static_cast<EditPart>(p), m_base, config));
+    return touched;
+}
+
+void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched,
+                          bool keepHistory)
+{
+    Step step{m_current, current, false, m_touched, keepTouched ? m_touched : EditParts(), m_baseMoves};
     m_base = base;
     m_current = current;
     m_touched = step.touchedAfter;
     m_changes.reset();
-    m_undo.clear();
-    m_redo.clear();
+    ++m_baseMoves;
+    if (!keepHistory) {
+        m_undo.clear();
+        m_redo.clear();
+    }
     if (m_observer)
         m_observer(step);
 }
@@ -309,8 +326,9 @@ void EditSession::Written(const ConverterConfig& target, bool settings, bool ima
         base.record = target.record;
     if (image)
         base.image = target.image;
-    // The flags stay: a write that failed leaves the edits to be written again.
-    SetBase(base, m_current, true);
+    // The flags stay: a write that failed leaves the edits to be written again. So does the
+    // history: undoing past a write changes what is shown, not the converter.
+    SetBase(base, m_current, true, true);
 }
 
 void EditSession::Rebase(const ConverterConfig& config) { SetBase(config, m_current, true); }

@@ -127,6 +127,7 @@ public:
         bool edit;
         EditParts touchedBefore;  // the touched parts before the change
         EditParts touchedAfter;   // and after it
+        std::uint64_t base = 0;   // which base the step was made against (a count of its moves)
     };
     using Observer = std::function<void(const Step&)>;
 
@@ -190,10 +191,12 @@ public:
     // whole when a part of it is touched. The kept settings byte is current's.
     ConverterConfig Outgoing() const;
 
-    // The history of the edits since the base last moved: each step that ran an edit command
-    // can be taken back and done again, configuration and touched parts together, so that
-    // taking back every step leaves nothing pending. A new edit drops the steps taken back;
-    // a move of the base drops the whole history.
+    // The history of the edits: each step that ran an edit command can be taken back and done
+    // again, configuration and touched parts together, so that taking back every step leaves
+    // nothing pending. A new edit drops the steps taken back. A write keeps the history: a
+    // step from before it changes what is shown, not the converter, and its parts count as
+    // touched where they then differ from the base. Any other move of the base (attach, open,
+    // save, a lost converter let go) drops the whole history.
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
     // The step Undo takes back and the one Redo does again; nullptr when there is none.
@@ -220,7 +223,11 @@ private:
     bool SetCurrent(const ConverterConfig& config, bool edit, const EditParts& touched);
     // Puts current and the touched parts to what a step left before or after it; notifies.
     void Restore(const ConverterConfig& config, const EditParts& touched);
-    void SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched);
+    void SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched,
+                 bool keepHistory = false);
+    // The touched parts to restore with a step's configuration: the step's own while the base
+    // is the one it was made against, otherwise the parts where config differs from the base.
+    EditParts TouchedFor(const Step& step, const ConverterConfig& config, const EditParts& stored) const;
     ConverterConfig Loaded(ConverterConfig config) const;
 
     ConverterConfig m_base;
@@ -229,6 +236,7 @@ private:
     EditParts m_touched;
     std::vector<Step> m_undo;  // oldest first
     std::vector<Step> m_redo;  // the last one taken back last
+    std::uint64_t m_baseMoves = 0;
     Observer m_observer;
     mutable std::optional<std::vector<ConfigChange>> m_changes;  // Diff(base, current), made when asked
 };

@@ -49,8 +49,10 @@ void HistoryTest::sequences_data()
     QTest::newRow("both undone") << "CKuu" << int(kCtrl) << int(kHenkan) << int(kNothing) << false << false << true;
     QTest::newRow("both redone") << "CKuuyy" << int(kAlt) << int(kHenkan) << int(kSmallKe) << true << true << false;
     QTest::newRow("a new edit drops what was undone") << "CuT" << int(kCtrl) << int(kF14) << int(kNothing) << true << true << false;
-    QTest::newRow("Apply is the new base") << "CAu" << int(kAlt) << int(kHenkan) << int(kNothing) << false << false << false;
-    QTest::newRow("undo after Apply stops at it") << "CATuu" << int(kAlt) << int(kHenkan) << int(kNothing) << false << false << true;
+    QTest::newRow("Apply is the new base") << "CA" << int(kAlt) << int(kHenkan) << int(kNothing) << false << true << false;
+    QTest::newRow("undo past Apply changes the pages") << "CAu" << int(kCtrl) << int(kHenkan) << int(kNothing) << true << false << true;
+    QTest::newRow("redone past Apply, nothing pending") << "CAuy" << int(kAlt) << int(kHenkan) << int(kNothing) << false << true << false;
+    QTest::newRow("undo after Apply goes on past it") << "CATuu" << int(kCtrl) << int(kHenkan) << int(kNothing) << true << false << true;
 }
 
 void HistoryTest::sequences()

@@ -414,9 +414,10 @@ TEST_P(HistorySequence, PutsValuesAndFlagsBack)
 INSTANTIATE_TEST_SUITE_P(Sequences, HistorySequence, ::testing::ValuesIn(kHistoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A write (or any other move of the base) starts a new history: what it wrote is no step
-// to take back.
-TEST(EditSession, TheBaseMovingDropsTheHistory)
+// A write keeps the history: a step from before it changes what is shown, not the
+// converter, and is pending again against the new base. Any other move of the base (here an
+// attach) starts a new history.
+TEST(EditSession, AWriteKeepsTheHistoryAnAttachDropsIt)
 {
     EditSession session;
     session.AttachConverter("V", ConverterHolds());
@@ -435,6 +436,23 @@ TEST(EditSession, TheBaseMovingDropsTheHistory)
     session.SetObserver({});
     session.Written(session.Outgoing(), true, true);
     session.ClearTouched();
+    EXPECT_FALSE(session.Changed());
+    EXPECT_FALSE(session.TouchedParts().any());
+    ASSERT_TRUE(session.CanUndo() && session.CanRedo());
+
+    // Past the write: the judgement time goes back on the pages, pending against what the
+    // converter now holds, and only its part counts as touched.
+    ASSERT_TRUE(session.Undo());
+    EXPECT_TRUE(session.Changed());
+    EXPECT_EQ(FunctionSettings::At(session.Current().record, FunctionSettings::kJudgementTime),
+              FunctionSettings::At(ConverterHolds().record, FunctionSettings::kJudgementTime));
+    EXPECT_EQ(session.TouchedParts(), EditParts().set(static_cast<std::size_t>(EditPart::Function)));
+    // Done again, it is what the converter holds: nothing pending, nothing touched.
+    ASSERT_TRUE(session.Redo());
+    EXPECT_FALSE(session.Changed());
+    EXPECT_FALSE(session.TouchedParts().any());
+
+    session.AttachConverter("V", ConverterHolds());
     EXPECT_FALSE(session.CanUndo());
     EXPECT_FALSE(session.CanRedo());
     EXPECT_FALSE(session.Changed());
