@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kMainTab = 1;
-constexpr int kLeftKanaTab = 4;
 constexpr std::uint8_t kCtrl = 0xE0, kAlt = 0xE2;              // what CTRL sends
 constexpr std::uint8_t kHenkan = 0x8A, kF14 = 0x69;            // the right thumb output
 constexpr std::uint8_t kNothing = 1, kSmallKe = 101;           // left thumb + ";"
@@ -75,16 +74,9 @@ void HistoryTest::sequences()
         QTest::keyClick(dlg.windowHandle(), k, modifiers);
     };
     for (const QChar c : sequence) {
+        if (session.Edit(c))
+            continue;
         switch (c.unicode()) {
-        case 'C':
-            session.Click(kMainTab, 1079, QStringLiteral("Alt"));
-            break;
-        case 'T':
-            session.Click(kMainTab, 1082, QStringLiteral("F14"));
-            break;
-        case 'K':
-            session.Click(kLeftKanaTab, 1059, QStringLiteral("ヶ"));
-            break;
         case 'A':
             QVERIFY(session.Apply());
             break;

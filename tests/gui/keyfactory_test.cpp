@@ -19,22 +19,8 @@ const QString& kPageItem = CPageDialog::kPageFactoryText;
 // ";" -> ヶ, P PF15 -> End.
 void MakeEdits(AttachedDialog& session, const QString& edits)
 {
-    for (const QChar c : edits) {
-        switch (c.unicode()) {
-        case 'C':
-            session.Click(kMainTab, 1079, QStringLiteral("Alt"));
-            break;
-        case 'T':
-            session.Click(kMainTab, 1082, QStringLiteral("F14"));
-            break;
-        case 'K':
-            session.Click(kLeftKanaTab, 1059, QStringLiteral("ヶ"));
-            break;
-        case 'P':
-            session.Click(kExtendedTab, 1035, QStringLiteral("End"));
-            break;
-        }
-    }
+    for (const QChar c : edits)
+        session.Edit(c);
 }
 
 }  // namespace

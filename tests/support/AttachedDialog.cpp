@@ -13,6 +13,18 @@ AttachedDialog::AttachedDialog(const CEmulatedConverter& initial) : m_converter(
 
 bool AttachedDialog::Attach() { return WaitForAttach(m_dlg); }
 
+bool AttachedDialog::Edit(QChar letter)
+{
+    constexpr int kMainTab = 1, kExtendedTab = 2, kLeftKanaTab = 4;
+    switch (letter.unicode()) {
+    case 'C': Click(kMainTab, 1079, QStringLiteral("Alt")); return true;
+    case 'T': Click(kMainTab, 1082, QStringLiteral("F14")); return true;
+    case 'K': Click(kLeftKanaTab, 1059, QStringLiteral("ヶ")); return true;
+    case 'P': Click(kExtendedTab, 1035, QStringLiteral("End")); return true;
+    }
+    return false;
+}
+
 ChooserSeen AttachedDialog::Click(int tab, int id, const QString& pick)
 {
     m_dlg.TabControl().setCurrentIndex(tab);

@@ -28,6 +28,10 @@ public:
     // Selects the tab and clicks the control on its page. A key button opens the chooser,
     // which gets `pick` selected and confirmed with OK; a null pick closes it at once with Esc.
     ChooserSeen Click(int tab, int id, const QString& pick = QString());
+    // One edit of a short list that the history and key menu tests spell as letters:
+    // C CTRL -> Alt, T right thumb -> F14, K left thumb ";" -> ヶ, P PF15 -> End. False for
+    // any other letter (the caller's own steps).
+    bool Edit(QChar letter);
     // Waits until the poll has enabled Apply and clicks it; false when it never got enabled.
     [[nodiscard]] bool Apply();
 
