@@ -20,16 +20,20 @@
 #   --low-priority    run the heavy steps (configure, build, install) under nice -n 19
 #   --configure-only  stop after configuring qtbase (resume later without this option)
 #   -jN               parallel jobs for ninja (default 2)
+#   --cached          only say whether the cache is there: print its path and exit 0, or
+#                     exit 1 (installs, fetches and builds nothing)
 # Needs root for apt-get (run as root or with sudo available).
 set -euo pipefail
 
 low_priority=0
 configure_only=0
+cached_only=0
 jobs=2
 for arg in "$@"; do
   case "$arg" in
     --low-priority) low_priority=1 ;;
     --configure-only) configure_only=1 ;;
+    --cached) cached_only=1 ;;
     -j[0-9]*) jobs=${arg#-j} ;;
     -h | --help)
       sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
@@ -62,6 +66,9 @@ if [ -n "$host_version" ]; then
     echo "$prefix"
     exit 0
   fi
+fi
+if ((cached_only)); then
+  exit 1
 fi
 
 packages=(dpkg-dev cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools)
@@ -141,6 +148,20 @@ base_src=$(fetch qt6-base "$host_version")
 if [ -z "$base_src" ]; then
   echo "qt-mingw: could not fetch qt6-base $host_version (the host Qt's version)" >&2
   exit 1
+fi
+
+# Debian's source leaves out Wacom's wintab headers (their licence permits no changes), which
+# the tablet support of the windows and direct2d platform plugins includes: the plugins are
+# built without tablet input (a pen still works as a mouse through Windows' pointer
+# messages). Only the plugins' own files change, so Qt Gui keeps its configuration.
+platforms="$base_src/src/plugins/platforms"
+if [ ! -d "$base_src/src/3rdparty/wintab" ] &&
+  grep -q 'CONDITION QT_FEATURE_tabletevent$' "$platforms/windows/CMakeLists.txt" "$platforms/direct2d/CMakeLists.txt"; then
+  phase "building the windows platform plugins without wintab (not in Debian's source)"
+  sed -i 's/CONDITION QT_FEATURE_tabletevent$/CONDITION OFF/' "$platforms/windows/CMakeLists.txt" \
+    "$platforms/direct2d/CMakeLists.txt"
+  sed -i 's|QT_CONFIG(tabletevent)|0 /* no wintab in Debian'"'"'s source */|' \
+    "$platforms"/windows/*.cpp "$platforms"/windows/*.h "$platforms"/direct2d/*.cpp "$platforms"/direct2d/*.h
 fi
 
 # A toolchain of our own: the project's links programs statically, which Qt's DLLs must not be.
