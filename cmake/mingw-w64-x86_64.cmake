@@ -4,7 +4,8 @@
 #
 #   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #
-# tools/test-windows.sh does this, builds GoogleTest for the same target and runs the tests.
+# tools/test-windows.sh does this, builds GoogleTest for the same target and runs the tests;
+# with --gui also the program itself against the Qt that tools/qt-mingw.sh builds.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -22,7 +23,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # Self-contained programs: no libstdc++, libgcc or winpthread DLLs to carry beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The GUI build (-DNUBREL_GUI=ON) links them as DLLs instead, as the Qt DLLs it runs with
+# do: one C++ runtime in the process, deployed beside the programs.
+if(NOT NUBREL_GUI)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Test programs run under Wine with a prefix of their own inside the build folder, no
 # display and no debug chatter, so that nothing waits for a window or a dialog.

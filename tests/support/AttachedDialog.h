@@ -20,7 +20,7 @@ public:
     [[nodiscard]] bool Attach();
 
     CNubrelDlg& Dlg() { return m_dlg; }
-    CEmulatorHost& Converter() { return m_converter.Host(); }
+    testsupport::EmulatorHost& Converter() { return m_converter.Host(); }
     ModalRecorder& Boxes() { return m_boxes; }
     // The configuration the emulated converter holds now.
     ConverterConfig Held() { return {Converter().Settings(), Converter().Image()}; }

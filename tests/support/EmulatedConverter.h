@@ -20,8 +20,8 @@ public:
     EmulatedConverter(const EmulatedConverter&) = delete;
     EmulatedConverter& operator=(const EmulatedConverter&) = delete;
 
-    CEmulatorHost& Host() { return m_link.Host(); }
-    CEmulatorHost* operator->() { return &m_link.Host(); }
+    testsupport::EmulatorHost& Host() { return m_link.Host(); }
+    testsupport::EmulatorHost* operator->() { return &m_link.Host(); }
     // Where the backups go while the object lives.
     QString BackupFolder() const { return QString::fromStdString(m_dir.Path() + "/state/nubrel/backups"); }
 

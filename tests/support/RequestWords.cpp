@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/RequestWords.h"
 
-#include "emu/EmulatorHost.h"
+#include "emu/ServedConverter.h"
 
 QString Word(const CEmulatedConverter::Report& request)
 {
@@ -19,7 +19,7 @@ QStringList Words(const std::vector<CEmulatedConverter::Report>& requests)
     return words;
 }
 
-QStringList Exchanges(CEmulatorHost& host) { return Words(host.TakeRequests()); }
+QStringList Exchanges(CServedConverter& host) { return Words(host.TakeRequests()); }
 
 namespace {
 void AddImageHalves(QStringList& words, char command)

@@ -28,11 +28,16 @@ bool RenderChart(const ConverterConfig& config, const std::string& source, Chart
         static int argc = 1;
         static char name[] = "nubrelctl";
         static char* argv[] = {name, nullptr};
+#ifdef LC_MESSAGES
         // Qt sets every locale category from the environment; the messages keep the one
         // nubrelctl chose (C.UTF-8 stands in for a Japanese locale the system lacks).
+        // Windows has no such category.
         const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
         app = std::make_unique<QGuiApplication>(argc, argv);
         std::setlocale(LC_MESSAGES, messages.c_str());
+#else
+        app = std::make_unique<QGuiApplication>(argc, argv);
+#endif
     }
     const CLayoutChart chart(config, QString::fromStdString(source), QDate::currentDate());
     QByteArray bytes;
