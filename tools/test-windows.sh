@@ -1,72 +1,86 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Cross-builds Nubrel's command-line parts for 64-bit Windows with mingw-w64 and runs their
-# tests under Wine: model, link, the emulator, nubrelctl.exe, nubrel-emu.exe and their test
-# programs, with warnings as errors, into build-win/ (or $NUBREL_WIN_BUILD_DIR). Installs
-# what is missing first (apt-get, non-interactive), builds GoogleTest for the target from
-# Debian's sources once, and starts every run with a fresh Wine prefix inside the build
-# folder. Needs no display. Arguments go to ctest (for example -R model).
+# test-windows.sh [--gui | --gui-if-cached] [CTEST ARGUMENTS]
+# Cross-builds Nubrel for 64-bit Windows with mingw-w64 and runs its tests under Wine, with
+# warnings as errors. Installs what is missing first (apt-get, non-interactive), builds
+# GoogleTest for the target from Debian's sources once, and starts every run with a fresh
+# Wine prefix inside the build folder. Needs no display.
+#
+#   (always)          the command-line parts, linked statically, into build-win/: model,
+#                     link, the emulator, nubrelctl.exe, nubrel-emu.exe and their test
+#                     programs; the arguments go to this ctest (for example -R model)
+#   --gui             then the program itself against the Qt for mingw that
+#                     tools/qt-mingw.sh builds (about an hour the first time, then cached),
+#                     into build-win-gui/: its GUI tests under Wine (offscreen platform),
+#                     and the MSI, installed with msiexec and started from where it went
+#   --gui-if-cached   the same when that Qt is already built; otherwise one line says the
+#                     GUI part was skipped
 # Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${NUBREL_WIN_BUILD_DIR:-$top/build-win}"
-toolchain="$top/cmake/mingw-w64-x86_64.cmake"
-started=$SECONDS
-phase() { echo "test-windows: $1 ($((SECONDS - started)) s so far)" >&2; }
+win_name=test-windows
+# shellcheck source=tools/windows-build.sh
+. "$top/tools/windows-build.sh"
 
-packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64 libtomlplusplus-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+gui=none
+case "${1:-}" in
+  --gui) gui=always; shift ;;
+  --gui-if-cached) gui=cached; shift ;;
+esac
+
+win_install_packages cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64 libtomlplusplus-dev
+win_build_gtest
+win_build_cli
+unset DISPLAY WAYLAND_DISPLAY
+win_fresh_prefix "$win_build/wineprefix"
+# However the tests end, let the prefix's wineserver stop before returning.
+trap '"$win_wineserver" -k >/dev/null 2>&1 || true' EXIT
+win_phase "running the command-line parts' tests under Wine"
+ctest --test-dir "$win_build" --output-on-failure -j2 "$@"
+"$win_wineserver" -k >/dev/null 2>&1 || true
+
+qt=""
+case $gui in
+  none)
+    win_phase "done"
+    exit 0
+    ;;
+  cached)
+    if ! qt=$("$top/tools/qt-mingw.sh" --cached 2>/dev/null); then
+      echo "test-windows: the GUI part was skipped: no Qt for mingw is cached (tools/qt-mingw.sh builds it; test-windows.sh --gui runs it)" >&2
+      exit 0
+    fi
+    ;;
+  always)
+    qt=$("$top/tools/qt-mingw.sh" --low-priority | tail -n1)
+    ;;
+esac
+
+win_install_packages wixl fonts-ipafont-gothic groff
+win_build_gui "$qt"
+win_fresh_prefix "$win_gui_build/wineprefix"
+win_phase "running the GUI tests under Wine"
+ctest --test-dir "$win_gui_build" --output-on-failure -j2 -L gui
+
+win_phase "making the MSI and installing it under Wine"
+msi=$("$top/tools/make-msi.sh" "$win_gui_build")
+"$win_wine" msiexec /i "$(win_path "$msi")" /qn >/dev/null 2>&1
+installed="$WINEPREFIX/drive_c/Program Files/Nubrel"
+for program in nubrel.exe nubrelctl.exe nubrel-emu.exe Qt6Widgets.dll platforms/qwindows.dll qt.conf doc/nubrel.html; do
+  if [ ! -f "$installed/$program" ]; then
+    echo "test-windows: the MSI did not install $program into $installed" >&2
+    exit 1
   fi
 done
-if ((${#missing[@]})); then
-  phase "installing ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  # Several people may share the machine: wait for another apt-get rather than fail.
-  apt=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 -qq)
-  "${apt[@]}" update
-  "${apt[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null
+version=$(sed -n 's/^project(Nubrel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+started=$("$win_wine" "$installed/nubrel.exe" --version 2>/dev/null | tr -d '\r')
+if [ "$started" != "nubrel $version" ]; then
+  echo "test-windows: the installed nubrel.exe --version printed '$started', not 'nubrel $version'" >&2
+  exit 1
 fi
-
-# GoogleTest for the target, built once from Debian's sources and kept in the build folder;
-# built again when Debian's googletest changes.
-gtest_src=/usr/src/googletest
-gtest_prefix="$build/googletest"
-gtest_version=$(dpkg-query -W -f='${Version}' googletest)
-if [ "$(cat "$gtest_prefix/.debian-version" 2>/dev/null)" != "$gtest_version" ]; then
-  phase "building GoogleTest $gtest_version for Windows"
-  rm -rf "$gtest_prefix" "$build/googletest-build"
-  cmake -S "$gtest_src" -B "$build/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
-    -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
-  cmake --build "$build/googletest-build" --target install >/dev/null
-  echo "$gtest_version" >"$gtest_prefix/.debian-version"
-  rm -rf "$build/googletest-build"
+# The Start menu's programs folder: the machine's or the user's, as Windows Installer chose.
+if [ -z "$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Nubrel.lnk' -print -quit)" ]; then
+  echo "test-windows: the MSI made no Start-menu shortcut" >&2
+  exit 1
 fi
-
-phase "building Nubrel for Windows"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DNUBREL_WERROR=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
-fi
-cmake --build "$build"
-
-# A fresh prefix for every run, made before the tests start so that parallel test programs
-# do not race to create it. The toolchain file points the test programs at the same place.
-phase "making a fresh Wine prefix"
-wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -n1)
-wineserver=$(command -v /usr/lib/wine/wineserver wineserver | head -n1)
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-rm -rf "$WINEPREFIX"
-"$wine" wineboot --init >/dev/null 2>&1
-# However the tests end, let the prefix's wineserver stop before returning.
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
-
-phase "running the tests under Wine"
-ctest --test-dir "$build" --output-on-failure -j2 "$@"
-phase "done"
+win_phase "done: $msi installs and starts"
