@@ -31,7 +31,6 @@
 #include "app/MainMenu.h"
 #include "app/ReviewDlg.h"
 #include "format/Backups.h"
-#include "link/WatchRoots.h"
 #include "format/ConfigFile.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
@@ -200,7 +199,6 @@ QString ConfigFileFilters()
 const char* const kTabTexts[] = {"機能設定", "キー設定1", "キー設定2", "親指シフト無し", "親指シフト左", "親指シフト右"};
 constexpr int kPageCount = 6;
 constexpr int kAltKeyButton = 1080;
-constexpr int kUnwatchedCheckMs = 1000;
 
 // Tabs as tall as a native tab control's, so that the tab row ends above the pages, which
 // lie 32 pixels below the dialog's top edge.
@@ -235,6 +233,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
       m_applyButton(this),
       m_exitButton(this),
       m_worker(timing.replyTimeoutMs),
+      m_supervisor(*this, m_worker, timing),
       m_statusText(kConnectPrompt)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -348,19 +347,6 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
                         m_mainMenu->FileMenu(), m_mainMenu->ExitAction());
     UpdateCommands();
 
-    // The supervisor runs a tick whenever the system says that devices came, went or changed
-    // their permissions, and at least every safetyCheckMs for what notifications may miss. A
-    // tick can open a message box; ticks keep running inside its loop (see RequestTick).
-    connect(&m_watcher, &HotplugWatcher::Changed, this, &CNubrelDlg::RequestTick);
-    // Without notifications (no inotify; Windows for now) the check alone finds converters,
-    // so it runs every second.
-    m_safetyTimer.setInterval(m_watcher.IsActive() ? m_timing.safetyCheckMs
-                                                   : std::min(m_timing.safetyCheckMs, kUnwatchedCheckMs));
-    connect(&m_safetyTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
-    m_safetyTimer.start();
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
-    connect(&m_retryTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
     m_busyNotice.setSingleShot(true);
     m_busyNotice.setInterval(m_timing.busyNoticeMs);
     connect(&m_busyNotice, &QTimer::timeout, this, [this] {
@@ -395,23 +381,6 @@ CNubrelDlg::~CNubrelDlg()
     // The focus moves while the buttons are destroyed, before QObject would drop the
     // connection itself.
     disconnect(m_focusConnection);
-    m_safetyTimer.stop();
-}
-
-void CNubrelDlg::RequestTick()
-{
-    // Qt does not run a handler again while it is still running, so the tick is a posted
-    // call: one that is waiting in a box does not stop the next one.
-    if (m_tickQueued)
-        return;
-    m_tickQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_tickQueued = false;
-            Tick();
-        },
-        Qt::QueuedConnection);
 }
 
 CPageDialog& CNubrelDlg::Page(int tabIndex)
@@ -552,75 +521,22 @@ void CNubrelDlg::SetStatus(const QString& text)
     ShowStatus();
 }
 
-void CNubrelDlg::WatchRoots()
-{
-    // The link says where converters appear, so the emulated converter's roots are watched
-    // just like /dev and /sys.
-    m_watcher.Watch(ConverterWatchRoots());
-}
-
 void CNubrelDlg::Tick()
 {
-    WatchRoots();
-    // One sequence at a time: while the worker attaches or writes, its result comes first,
-    // and it asks for a tick when it is in.
-    if (m_busy == Busy::None && !m_reviewing)
-        Supervise();
+    m_supervisor.Tick();
     ApplyEnablingRule();
 }
 
-void CNubrelDlg::Supervise()
+bool CNubrelDlg::MaySupervise() const { return m_busy == Busy::None && !m_reviewing; }
+
+void CNubrelDlg::PromptForConverter()
 {
-    // The attached converter went away, even if a converter is back at the same path by now
-    // (device numbers are reused): what is there now is attached afresh. The edits made for
-    // the one that left are kept; they go to what comes only if it holds what they were made
-    // against, or if the user says so.
-    const std::size_t slash = m_devicePath.find_last_of('/');
-    const bool nodeRemoved = m_watcher.TakeRemoved(m_devicePath.substr(slash == std::string::npos ? 0 : slash + 1));
-    if (m_connected && (std::exchange(m_deviceGone, false) || nodeRemoved))
-        LoseConverter();
-    std::string found;
-    if (CHidDevice().FindDevice(kVendorId, kProductId, found) != 1) {
-        if (m_connected) {
-            LoseConverter();
-        } else if (m_statusText == kNoAnswerText || m_statusText == kNoPermissionText || m_statusText == kInUseText) {
-            // The converter that could not be used has gone: ask for one again.
-            SetStatus(kConnectPrompt);
-        }
-        m_failedPath.clear();
-        m_retryDelayMs = 0;
-        m_watcher.WatchNode({});
-        return;
-    }
-    if (found == m_devicePath)
-        return;  // the converter already attached
-    if (m_connected) {
-        // Another converter in its place: the first one is gone; its pending edits are
-        // kept, and the attach asks about them.
-        LoseConverter();
-    }
-    if (found == m_failedPath && m_failedAtMs >= 0) {
-        // Still in the pause after a failed attach. A timer may fire a little early (and a
-        // tick may come for another reason): wait out the rest of the pause, so that the
-        // retry comes when it is due rather than at the next safety check.
-        const qint64 left = m_failedAtMs + m_retryDelayMs - NowMs();
-        if (left > 0) {
-            m_retryTimer.start(static_cast<int>(left));
-            return;
-        }
-    }
-    StartAttach(found);
+    // The converter that could not be used has gone: ask for one again.
+    if (m_statusText == kNoAnswerText || m_statusText == kNoPermissionText || m_statusText == kInUseText)
+        SetStatus(kConnectPrompt);
 }
 
-qint64 CNubrelDlg::NowMs() const
-{
-    if (m_timing.clockMs)
-        return m_timing.clockMs();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void CNubrelDlg::StartAttach(const std::string& path)
+void CNubrelDlg::AttachConverter(const std::string& path)
 {
     SetBusy(Busy::Attaching);
     m_worker.Attach(QString::fromStdString(path));
@@ -686,9 +602,7 @@ void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot
     ShowSession(false);
     ShowStatus();
     m_connected = true;
-    m_failedPath.clear();
-    m_retryDelayMs = 0;
-    m_watcher.WatchNode({});
+    m_supervisor.Attached();
     UpdateCommands();
 }
 
@@ -721,32 +635,22 @@ void CNubrelDlg::AttachFailed(const std::string& path, const LinkStatus& status)
 {
     switch (status.error) {
     case LinkError::Cancelled:
-        return;
+    case LinkError::OpenFailed:  // typically the node is not there yet
+    case LinkError::NotADevice:  // not a converter node: looked at again after the pause, quietly
+        break;
     case LinkError::NoPermission:
-        // Tried again as soon as the node's permissions change (udev grants access a moment
-        // after the node appears), or at the next check.
         SetStatus(kNoPermissionText);
-        m_watcher.WatchNode(path);
-        return;
-    case LinkError::OpenFailed:
-        // Typically the node is not there yet: its arrival is the next notification.
-        return;
+        break;
     case LinkError::InUse:
         SetStatus(kInUseText);
         break;
-    case LinkError::NotADevice:
-        break;  // not a converter node: looked at again after the pause, quietly
     default:
         // The converter did not answer: nothing was loaded, so no guessed bytes are ever
-        // written back. It is tried again later rather than at once.
+        // written back.
         SetStatus(kNoAnswerText);
         break;
     }
-    m_retryDelayMs = path == m_failedPath ? std::min(2 * m_retryDelayMs, m_timing.maxRetryDelayMs)
-                                          : m_timing.retryDelayMs;
-    m_failedPath = path;
-    m_failedAtMs = NowMs();
-    m_retryTimer.start(m_retryDelayMs);
+    m_supervisor.AttachFailed(path, status);
 }
 
 void CNubrelDlg::LoseConverter()
@@ -916,7 +820,7 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
 {
     SetBusy(Busy::None);
     const bool closing = std::exchange(m_closeRequested, false);
-    m_deviceGone = result.status.error == LinkError::Gone;
+    m_supervisor.SetDeviceGone(result.status.error == LinkError::Gone);
     if (m_quitSignal != 0) {
         // Ended by a signal once the write was over: no box waits for an answer.
         if (!result.Succeeded())
@@ -971,7 +875,7 @@ void CNubrelDlg::OnApplied(const ApplyResult& result)
 void CNubrelDlg::ApplyFailed()
 {
     const QString backup = QDir::toNativeSeparators(QString::fromStdString(m_lastBackupPath));
-    if (!m_connected || m_deviceGone) {
+    if (!m_connected || m_supervisor.DeviceGone()) {
         ModalSeam::MessageBox(this, kApplyFailedGoneText.arg(backup), QStringLiteral("Error"), QMessageBox::Critical,
                               QMessageBox::Ok);
         return;
@@ -985,7 +889,7 @@ void CNubrelDlg::ApplyFailed()
 
 bool CNubrelDlg::StartRestoreBackup()
 {
-    if (m_busy != Busy::None || !m_connected || m_deviceGone)
+    if (m_busy != Busy::None || !m_connected || m_supervisor.DeviceGone())
         return false;
     QString error;
     const std::optional<ConfigDocument> backup = DocumentFiles::Read(m_lastBackupPath, &error);

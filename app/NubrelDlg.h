@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog: tab control over the six settings pages, status line, Apply and Exit.
-// It supervises the converter link: hot-plug notifications (and a slow safety check) run a
-// tick that attaches, loses or switches converters, then the rule that enables Apply. The
-// converter's I/O runs on a worker thread; attach and Apply results come back as signals,
+// Its connection supervisor (ConnectionSupervisor) runs the ticks and says when to attach,
+// lose or switch converters; each tick ends with the rule that enables Apply. The converter's
+// I/O, the search for it included, runs on a worker thread; results come back as signals,
 // and the window stays responsive meanwhile. Apply writes the changed settings and image and
 // verifies them, after showing the changes and backing up what the converter held.
 // Configurations also come from and go to files: opened as pending edits, saved as the
@@ -22,8 +22,8 @@
 #include <functional>
 #include <string>
 
+#include "app/ConnectionSupervisor.h"
 #include "app/ConverterWorker.h"
-#include "app/HotplugWatcher.h"
 #include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "model/ConverterConfig.h"
@@ -40,28 +40,7 @@ struct ConfigDocument;
 // The program icon in its sizes.
 QIcon ProgramIcon();
 
-// Time bounds of the link and the supervisor. Tests shorten them.
-struct SupervisorTiming {
-    static constexpr int kRetryDelayMs = 1000;
-    static constexpr int kMaxRetryDelayMs = 8000;
-
-    int replyTimeoutMs = CHidDevice::kReplyTimeoutMs;  // one exchange's reply
-    // A converter that fails its attach is tried again after retryDelayMs, doubling up to
-    // maxRetryDelayMs while it keeps failing.
-    int retryDelayMs = kRetryDelayMs;
-    int maxRetryDelayMs = kMaxRetryDelayMs;
-    // The clock the pause before a retry is measured by, in milliseconds (monotonic); empty:
-    // the system's steady clock. Tests step it by hand.
-    std::function<qint64()> clockMs;
-    // A tick runs at least this often, for what notifications may miss (a folder that could
-    // not be watched, a lost notification). Slow: each wakeup of an idle program costs power.
-    int safetyCheckMs = 5000;
-    // A sequence that takes longer than this shows the busy cursor and says so on the
-    // status line; a quick one does not flicker.
-    int busyNoticeMs = 150;
-};
-
-class CNubrelDlg : public QDialog {
+class CNubrelDlg : public QDialog, private ConnectionSupervisor::Client {
     Q_OBJECT
 public:
     static constexpr int kVendorId = ConverterSession::kVendorId;
@@ -125,9 +104,13 @@ public:
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
 
-    // One tick: find, attach or lose the converter, then the Apply-enabling rule. An attach
-    // it starts runs on the worker; its result arrives later (IsBusy() until then).
+    // One tick: the supervisor looks for the converter on the worker (its answer attaches,
+    // loses or switches converters when it comes), then the Apply-enabling rule. An attach
+    // runs on the worker; its result arrives later (IsBusy() until then).
     void Tick();
+    // The connection supervisor: its search in flight, its retry timer.
+    const ConnectionSupervisor& Supervisor() const { return m_supervisor; }
+    ConnectionSupervisor& Supervisor() { return m_supervisor; }
     // The Apply button's handler: starts the writes on the worker.
     void OnApply();
     // Ends the dialog the way the Exit button does.
@@ -164,7 +147,7 @@ public:
     // The backup taken before the last Apply; empty before any.
     const std::string& LastBackupPath() const { return m_lastBackupPath; }
     // The retry timer's time left, in ms; -1 when it is not running.
-    int RetryDueInMs() const { return m_retryTimer.isActive() ? m_retryTimer.remainingTime() : -1; }
+    int RetryDueInMs() const { return m_supervisor.RetryDueInMs(); }
 
     // The commands of the file menu. Open and Save as ask for the file name.
     void OnOpen();
@@ -238,11 +221,13 @@ private:
     // Enables the key buttons of the keys the function page's keyboard type has.
     void ShowKeyboardType();
     // Runs Tick soon, once, through the event loop (so that it also runs inside a box).
-    void RequestTick();
-    void Supervise();
-    qint64 NowMs() const;
-    void WatchRoots();
-    void StartAttach(const std::string& path);
+    void RequestTick() { m_supervisor.RequestTick(); }
+    // What the supervisor asks of the window (ConnectionSupervisor::Client).
+    void RunTick() override { Tick(); }
+    bool MaySupervise() const override;
+    const std::string& AttachedPath() const override { return m_devicePath; }
+    void AttachConverter(const std::string& path) override;
+    void PromptForConverter() override;
     void OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
     void Load(const std::string& path, const ConverterSnapshot& snapshot, bool attachSession = true);
     // A converter attached while edits were kept for a lost one: the same converter takes
@@ -280,7 +265,7 @@ private:
     void UpdateHistoryCommands();
     void SetBusy(Busy busy);
     // Lets the converter go; edits pending stay kept for it. Then the removal status text.
-    void LoseConverter();
+    void LoseConverter() override;
     void ClearChangeFlags();
     void DisableApply();
     void ApplyEnablingRule();
@@ -310,10 +295,8 @@ private:
     QPushButton m_applyButton;
     QPushButton m_exitButton;
     ConverterWorker m_worker;
-    HotplugWatcher m_watcher;
-    QTimer m_safetyTimer;
+    ConnectionSupervisor m_supervisor;  // after the worker, which it asks
     QMetaObject::Connection m_focusConnection;  // the default-button rule, dropped first on destruction
-    QTimer m_retryTimer;
     QTimer m_busyNotice;
     CMainMenu* m_mainMenu = nullptr;  // owned as a child widget
 
@@ -335,17 +318,10 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
 
-    // Back-off for a converter that is found but fails: the path and when it may be tried again.
-    std::string m_failedPath;
-    qint64 m_failedAtMs = -1;  // NowMs() at the last failed attach; -1: none
-    int m_retryDelayMs = 0;
-    bool m_tickQueued = false;
-
     Busy m_busy = Busy::None;
     QPointer<QWidget> m_focusBeforeBusy;
     bool m_reviewing = false;       // the list of changes before an Apply is up
     bool m_closeRequested = false;  // Exit while an Apply was writing
-    bool m_deviceGone = false;      // the attached converter's device went away under an exchange
     std::string m_lastBackupPath;   // the backup taken before the last Apply
     bool m_restoringBackup = false;  // the write running brings that backup back
     ConverterConfig m_restoreTarget;  // what it writes
