@@ -189,13 +189,6 @@ QIcon ProgramIcon()
 
 namespace {
 
-// The file types of Open and Save as: configuration files, or any file.
-QString ConfigFileFilters()
-{
-    return QStringLiteral("設定ファイル (*%1);;すべてのファイル (*)")
-        .arg(QLatin1String(kConfigFileExtension.data(), kConfigFileExtension.size()));
-}
-
 const char* const kTabTexts[] = {"機能設定", "キー設定1", "キー設定2", "親指シフト無し", "親指シフト左", "親指シフト右"};
 constexpr int kPageCount = 6;
 constexpr int kAltKeyButton = 1080;
@@ -221,6 +214,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     : QDialog(parent),
       m_icon(ProgramIcon()),
       m_timing(timing),
+      m_documents(*this, *this, m_session),
       m_tabControl(this),
       m_functionPage(this, &m_session),
       // The pages behind the first tab make their controls when first shown.
@@ -315,7 +309,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_mainMenu->FileMenu()->insertMenu(m_mainMenu->ExitAction(), m_recentMenu);
     // The list is read from the settings when the file menu opens, not before the first
     // frame: it is only ever seen in that menu.
-    connect(m_mainMenu->FileMenu(), &QMenu::aboutToShow, this, &CNubrelDlg::FillRecentMenu);
+    connect(m_mainMenu->FileMenu(), &QMenu::aboutToShow, this, [this] { m_documents.FillRecentMenu(*m_recentMenu); });
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
     m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
@@ -569,7 +563,7 @@ void CNubrelDlg::SetBusy(Busy busy)
 void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot)
 {
     SetBusy(Busy::None);
-    if (status && m_editingFile) {
+    if (status && IsEditingFile()) {
         // The file's configuration, edits included, stays at hand until the user has said
         // which one the converter is to get; edits not saved to the file are lost with いいえ.
         const ConverterConfig edited = PagesConfig();
@@ -597,7 +591,7 @@ void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot
     m_converterVersion = QString::fromStdU16String(snapshot.version);
     if (attachSession)
         m_session.AttachConverter(m_converterVersion.toStdString(), snapshot.Config());
-    m_editingFile = false;
+    m_documents.StopEditingFile();
     // The keys the keyboard type enables follow it on the next change of tab.
     ShowSession(false);
     ShowStatus();
@@ -677,8 +671,8 @@ void CNubrelDlg::LoseConverter()
 void CNubrelDlg::UpdateTitle()
 {
     QString document;
-    if (m_editingFile)
-        document = m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName();
+    if (IsEditingFile())
+        document = m_documents.FileName();
     else if (m_connected)
         document = m_converterVersion;
     else if (EditsKept())
@@ -701,34 +695,14 @@ void CNubrelDlg::ShowHoldings()
 {
     if (m_connected)
         SetStatus(m_converterVersion);
-    else if (m_editingFile)
-        SetStatus(kEditingFileText.arg(m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName()));
+    else if (IsEditingFile())
+        SetStatus(kEditingFileText.arg(m_documents.FileName()));
 }
-
-void CNubrelDlg::RememberFile(const QString& path) { DocumentFiles::Remember(path); }
-
-void CNubrelDlg::FillRecentMenu()
-{
-    m_recentMenu->clear();
-    const QStringList recent = DocumentFiles::Recent();
-    int number = 0;
-    for (const QString& path : recent) {
-        ++number;
-        auto* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(QDir::toNativeSeparators(path)));
-        connect(action, &QAction::triggered, this, [this, path] {
-            if (!IsBusy())
-                OpenFile(path);
-        });
-    }
-    m_recentMenu->setEnabled(!recent.isEmpty());
-}
-
-QStringList CNubrelDlg::RecentFiles() { return DocumentFiles::Recent(); }
 
 void CNubrelDlg::ApplyEnablingRule()
 {
     if (AnyChanged()) {
-        if (!m_connected && (m_editingFile || EditsKept())) {
+        if (!m_connected && (IsEditingFile() || EditsKept())) {
             // Edits of a file wait for Save or for a converter; those kept from a converter
             // that went away wait for it to come back.
             DisableApply();
@@ -942,7 +916,7 @@ void CNubrelDlg::reject()
     }
     // Edits count as pending only where they can go: to the attached converter or to the
     // file being edited. Without either, the flags only wait for the "Warning" box.
-    if (AnyChanged() && (m_connected || m_editingFile || EditsKept()) && !ResolvePendingEditsAtClose())
+    if (AnyChanged() && (m_connected || IsEditingFile() || EditsKept()) && !ResolvePendingEditsAtClose())
         return;
     QDialog::reject();
 }
@@ -965,27 +939,7 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
             m_closeRequested = true;
         return false;
     }
-    if (m_editingFile && !m_filePath.isEmpty())
-        return SaveFile(m_filePath);
-    return SaveAsChosen();
-}
-
-bool CNubrelDlg::ResolvePendingEditsBeforeOpen()
-{
-    // With a converter the opened file is one edit step, taken back by Undo; a file being
-    // edited or edits kept for a lost converter are replaced for good.
-    if (m_connected || !AnyChanged())
-        return true;
-    const QMessageBox::StandardButton answer =
-        ModalSeam::MessageBox(this, kOpenQuestionText, kOpenCaption, QMessageBox::Question,
-                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Discard)
-        return true;
-    if (answer != QMessageBox::Save)
-        return false;
-    if (m_editingFile && !m_filePath.isEmpty())
-        return SaveFile(m_filePath);
-    return SaveAsChosen();
+    return m_documents.Save();
 }
 
 ConverterConfig CNubrelDlg::PagesConfig() const
@@ -1010,12 +964,10 @@ void CNubrelDlg::LoadConfigAsEdits(const ConverterConfig& config)
 {
     if (IsBusy())
         return;
-    if (!m_connected && !m_editingFile && !EditsKept()) {
+    if (!m_connected && !IsEditingFile() && !EditsKept()) {
         // Nothing to count the edits against but what the pages show: an unnamed file (the
         // session makes it so).
-        m_editingFile = true;
-        m_filePath.clear();
-        m_fileConverterVersion.clear();
+        m_documents.EditUntitled();
     }
     // Every page whose share differs from the base is touched; a converter keeps its own
     // kept byte; image bytes that no page shows (the romaji table) are written with the image.
@@ -1029,8 +981,8 @@ QString CNubrelDlg::DocumentTitle() const
 {
     if (m_connected)
         return m_converterVersion;
-    if (!m_filePath.isEmpty())
-        return QFileInfo(m_filePath).fileName();
+    if (!FilePath().isEmpty())
+        return QFileInfo(FilePath()).fileName();
     return QString();
 }
 
@@ -1043,7 +995,7 @@ void CNubrelDlg::UpdateCommands()
     m_openAction->setEnabled(idle);
     m_saveAsAction->setEnabled(idle);
     m_factoryAction->setEnabled(idle);
-    m_revertAction->setEnabled(idle && (m_connected || m_editingFile || EditsKept()));
+    m_revertAction->setEnabled(idle && (m_connected || IsEditingFile() || EditsKept()));
     // Backups are of a converter and are restored to one: only with one attached.
     m_backupsAction->setEnabled(idle && m_connected);
     UpdateHistoryCommands();
@@ -1098,134 +1050,28 @@ void CNubrelDlg::OnRedo()
     ApplyEnablingRule();
 }
 
-void CNubrelDlg::OnOpen()
-{
-    if (IsBusy())
-        return;
-    const QString path =
-        ChooseFileName(this, QStringLiteral("開く"), QString(), ConfigFileFilters(), false);
-    if (!path.isEmpty())
-        OpenFile(path);
-}
+bool CNubrelDlg::TakeFieldsForSave() { return m_functionPage.SaveDataForWrite(m_functionPage.ChangeFlag(), true); }
 
-bool CNubrelDlg::OpenFile(const QString& path)
+void CNubrelDlg::ShowOpenedFile()
 {
-    if (IsBusy())
-        return false;
-    QString error;
-    const std::optional<ConfigDocument> read = DocumentFiles::Read(path, &error);
-    if (!read) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(error), kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
-    if (!ResolvePendingEditsBeforeOpen())
-        return false;
-    const ConfigDocument& document = *read;
-    RememberFile(path);
-    if (!m_connected) {
-        EditFile(path, document);
-        return true;
-    }
-    m_filePath = path;
-    m_fileConverterVersion = document.converterVersion;
-    LoadConfigAsEdits(document.config);
-    if (!document.converterVersion.empty() && document.converterVersion != m_converterVersion.toStdString())
-        SetStatus(m_converterVersion + QLatin1Char('\n') +
-                  kOtherConverterText.arg(QString::fromStdString(document.converterVersion)));
-    return true;
-}
-
-void CNubrelDlg::EditFile(const QString& path, const ConfigDocument& document)
-{
-    m_editingFile = true;
-    m_filePath = path;
-    m_fileConverterVersion = document.converterVersion;
-    m_session.OpenFile(path.toStdString(), document.converterVersion, document.config);
     ShowSession();
     UpdateTitle();
-    SetStatus(kEditingFileText.arg(QFileInfo(path).fileName()));
     ApplyEnablingRule();
     UpdateCommands();
 }
 
-void CNubrelDlg::OnSaveAs()
+void CNubrelDlg::ShowSaved()
 {
-    if (IsBusy())
-        return;
-    SaveAsChosen();
-}
-
-bool CNubrelDlg::SaveAsChosen()
-{
-    // The open file's own name is offered; otherwise the dialog starts in the last folder used.
-    const QString path = ChooseFileName(this, QStringLiteral("名前を付けて保存"), m_filePath, ConfigFileFilters(), true,
-                                        QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
-    return !path.isEmpty() && SaveFile(path);
-}
-
-bool CNubrelDlg::SaveFile(const QString& path)
-{
-    if (IsBusy())
-        return false;
-    // A judgement time still in its edit field goes into the file as Apply would take it; a
-    // file holds no value out of range (it would not read back).
-    if (!m_functionPage.SaveDataForWrite(m_functionPage.ChangeFlag(), true))
-        return false;
-    ConfigDocument document;
-    document.config = PagesConfig();
-    document.converterVersion = m_connected  ? m_converterVersion.toStdString()
-                                : EditsKept() ? m_session.Origin().converterVersion
-                                              : m_fileConverterVersion;
-    document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    QString error;
-    if (!DocumentFiles::Save(path, document, &error)) {
-        ModalSeam::MessageBox(this, kSaveFailedText.arg(error), kSaveCaption, QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
-    m_filePath = path;
-    RememberFile(path);
-    if (m_editingFile) {
-        // The file now holds the edits: they are no longer pending.
-        m_fileConverterVersion = document.converterVersion;
-        m_session.Saved(path.toStdString(), document.converterVersion);
+    if (IsEditingFile()) {
         ShowEditMarks();
         ApplyEnablingRule();
     }
-    Confirm(kSavedText, path);
     UpdateTitle();
-    return true;
-}
-
-void CNubrelDlg::OnFactoryDefaults()
-{
-    LoadConfigAsEdits(ConverterConfig::Factory());
-    ShowHoldings();  // no note about another file's converter stays
-}
-
-void CNubrelDlg::OnBackups()
-{
-    if (IsBusy() || !m_connected)
-        return;
-    const QString version = m_converterVersion;
-    CBackupsDlg backups(Backups::DefaultFolder(), version, m_session.Base(), this);
-    const int result = ModalSeam::Exec(backups);
-    const CBackupsDlg::Item* chosen = backups.Selected();
-    // The converter may have gone, been replaced by another, or an attach begun while the
-    // list was up.
-    if (!chosen || !chosen->document || IsBusy() || !m_connected || m_converterVersion != version)
-        return;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(chosen->entry.path));
-    if (result == CBackupsDlg::Restore) {
-        LoadConfigAsEdits(chosen->document->config);
-        SetStatus(kBackupLoadedText.arg(CBackupsDlg::TimeText(chosen->entry)));
-    } else if (result == CBackupsDlg::OpenDocument) {
-        OpenFile(path);
-    }
 }
 
 void CNubrelDlg::OnRevert()
 {
-    if (IsBusy() || (!m_connected && !m_editingFile && !EditsKept()))
+    if (IsBusy() || (!m_connected && !IsEditingFile() && !EditsKept()))
         return;
     m_session.Execute(edit::BackToBase{});
     ShowSession();

@@ -24,6 +24,7 @@
 
 #include "app/ConnectionSupervisor.h"
 #include "app/ConverterWorker.h"
+#include "app/DocumentCommands.h"
 #include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "model/ConverterConfig.h"
@@ -40,7 +41,7 @@ struct ConfigDocument;
 // The program icon in its sizes.
 QIcon ProgramIcon();
 
-class CNubrelDlg : public QDialog, private ConnectionSupervisor::Client {
+class CNubrelDlg : public QDialog, private ConnectionSupervisor::Client, private DocumentCommands::Window {
     Q_OBJECT
 public:
     static constexpr int kVendorId = ConverterSession::kVendorId;
@@ -124,18 +125,18 @@ public:
     // The configuration as Apply and Save as write it now: what the converter (or the open
     // file) holds with the parts the pages touched (EditSession::Outgoing), and the judgement
     // time as the function page's field shows it; the kept settings byte included.
-    ConverterConfig PagesConfig() const;
+    ConverterConfig PagesConfig() const override;
     // Puts a configuration into the session as pending edits: every page whose share of it
     // differs from what the converter (or the open file) holds gets its change flag. With
     // a converter attached its own kept settings byte stays. With neither a converter nor
     // a file, the pages become an unnamed file being edited.
-    void LoadConfigAsEdits(const ConverterConfig& config);
+    void LoadConfigAsEdits(const ConverterConfig& config) override;
     // The attached converter's version text; empty without one.
-    const QString& ConverterVersion() const { return m_converterVersion; }
+    const QString& ConverterVersion() const override { return m_converterVersion; }
     // The attached converter's version text, else the open file's name, else empty.
     QString DocumentTitle() const;
     // The files last opened or saved, newest first (kept in the program's settings).
-    static QStringList RecentFiles();
+    static QStringList RecentFiles() { return DocumentCommands::RecentFiles(); }
 
     // SIGINT, SIGTERM or SIGHUP (delivered through the event loop). Without a write in
     // flight the dialog ends at once. During a write the write finishes first and the
@@ -150,9 +151,9 @@ public:
     int RetryDueInMs() const { return m_supervisor.RetryDueInMs(); }
 
     // The commands of the file menu. Open and Save as ask for the file name.
-    void OnOpen();
-    void OnSaveAs();
-    void OnFactoryDefaults();
+    void OnOpen() { m_documents.OnOpen(); }
+    void OnSaveAs() { m_documents.OnSaveAs(); }
+    void OnFactoryDefaults() { m_documents.OnFactoryDefaults(); }
     void OnRevert();
     // The edit menu: takes the last edit back, does the last one taken back again.
     void OnUndo();
@@ -163,18 +164,18 @@ public:
     static QString StepName(const EditSession::Step& step);
     // Lists the attached converter's backups; the one the user restores becomes pending
     // edits (written by Apply, after a new backup), or it is opened as a document.
-    void OnBackups();
+    void OnBackups() { m_documents.OnBackups(); }
     // Opens a configuration file: with a converter as pending edits, without one as the file
     // being edited. A broken file is reported in a box and changes nothing. False then.
-    bool OpenFile(const QString& path);
+    bool OpenFile(const QString& path) { return m_documents.OpenFile(path); }
     // Saves PagesConfig() as a configuration file; a failure is reported in a box.
-    bool SaveFile(const QString& path);
+    bool SaveFile(const QString& path) { return m_documents.SaveFile(path); }
     // A file is being edited without a converter.
-    bool IsEditingFile() const { return m_editingFile; }
+    bool IsEditingFile() const { return m_documents.IsEditingFile(); }
     // The converter went away with edits pending: they are kept for it (or another) to come.
-    bool EditsKept() const { return !m_connected && m_session.Origin().kind == ConfigOrigin::Kind::Lost; }
+    bool EditsKept() const override { return !m_connected && m_session.Origin().kind == ConfigOrigin::Kind::Lost; }
     // The file last opened or saved; empty when none.
-    const QString& FilePath() const { return m_filePath; }
+    const QString& FilePath() const { return m_documents.FilePath(); }
     // The converter's configuration as last read or written (the open file's when editing one).
     const ConverterConfig& BaseConfig() const { return m_session.Base(); }
     // The one owner of the configuration being edited; the pages are its views.
@@ -190,9 +191,9 @@ public:
     // The menu bar; commands are added to its menus (CMainMenu::FileMenu()).
     CMainMenu& MainMenu() { return *m_mainMenu; }
 
-    bool IsConnected() const { return m_connected; }
+    bool IsConnected() const override { return m_connected; }
     // An attach or an Apply is running on the worker.
-    bool IsBusy() const { return m_busy != Busy::None; }
+    bool IsBusy() const override { return m_busy != Busy::None; }
     bool IsApplyEnabled() const { return m_applyEnabled; }
     // The image as the converter (or the open file) holds it: the session's base.
     const ConfigImage& Image() const { return m_session.Base().image; }
@@ -251,15 +252,12 @@ private:
     void ShowSession(bool keyboardType = true);
     // The key and kana pages mark the keys that differ from the session's base.
     void ShowEditMarks();
-    // Makes the pages show a file being edited without a converter.
-    void EditFile(const QString& path, const ConfigDocument& document);
     // After the close question: false when the dialog is to stay open.
     bool ResolvePendingEditsAtClose();
-    // Before Open drops edits that cannot be taken back: saves them, drops them or keeps
-    // them; false when Open is not to go on.
-    bool ResolvePendingEditsBeforeOpen();
-    // Save as; false when no file was chosen or it could not be saved.
-    bool SaveAsChosen();
+    // What the document commands ask of the window (DocumentCommands::Window).
+    bool TakeFieldsForSave() override;
+    void ShowOpenedFile() override;
+    void ShowSaved() override;
     void UpdateCommands();
     // The edit menu's items follow the session's history.
     void UpdateHistoryCommands();
@@ -269,23 +267,22 @@ private:
     void ClearChangeFlags();
     void DisableApply();
     void ApplyEnablingRule();
-    void SetStatus(const QString& text);
+    void SetStatus(const QString& text) override;
     // The Apply button and its menu item together.
     void EnableApplyButton(bool enabled);
     // The window title: what the window holds (the file being edited, else the attached
     // converter) and a modified mark while edits are pending.
     void UpdateTitle();
     // One line on the status line: text with %1 the file's name, shortened to fit.
-    void Confirm(const QString& text, const QString& path);
+    void Confirm(const QString& text, const QString& path) override;
     // The status line says what the window holds: the converter's version text, or the file.
-    void ShowHoldings();
-    void RememberFile(const QString& path);
-    void FillRecentMenu();
+    void ShowHoldings() override;
     void ShowStatus();  // the data exchange towards control 1001
 
     QIcon m_icon;
     Timing m_timing;
     EditSession m_session;  // before the pages, which show it
+    DocumentCommands m_documents;  // the file the window holds, and its commands
     QTabWidget m_tabControl;
     CFunctionPage m_functionPage;
     CKeyMap1Page m_keyMap1Page;
@@ -305,9 +302,6 @@ private:
     QString m_statusText;
     bool m_applyEnabled = false;
     QString m_converterVersion;   // of the attached converter
-    bool m_editingFile = false;
-    QString m_filePath;
-    std::string m_fileConverterVersion;  // the open file's converter version text
     QAction* m_openAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_factoryAction = nullptr;
