@@ -3,8 +3,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -17,21 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "app/AboutDlg.h"
-#include "app/BackupsDlg.h"
-#include "app/DocumentFiles.h"
-#include "app/FileChooser.h"
 #include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
-#include "app/ReviewDlg.h"
-#include "format/Backups.h"
-#include "format/ConfigFile.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "pages/FocusFrames.h"
@@ -228,6 +216,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
       m_exitButton(this),
       m_worker(timing.replyTimeoutMs),
       m_supervisor(*this, m_worker, timing),
+      m_apply(*this, *this, m_session, m_worker, m_supervisor),
       m_statusText(kConnectPrompt)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -350,24 +339,8 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     for (int i = 0; i < kPageCount; ++i)
         connect(&Page(i), &CPageDialog::Changed, this, &CNubrelDlg::RequestTick);
     connect(&m_worker, &ConverterWorker::Attached, this, &CNubrelDlg::OnAttached);
-    connect(&m_worker, &ConverterWorker::Applied, this, &CNubrelDlg::OnApplied);
-    connect(&m_worker, &ConverterWorker::Written, this, &CNubrelDlg::OnWritten);
-    connect(&m_worker, &ConverterWorker::BackedUp, this,
-            [this](const QString& path) { m_lastBackupPath = path.toStdString(); });
     // A converter already plugged in is attached on the first tick.
     RequestTick();
-}
-
-bool CNubrelDlg::Review(const std::vector<ConfigChange>& changes)
-{
-    CReviewDlg review(changes, this);
-    m_reviewing = true;
-    const int answer = ModalSeam::Exec(review);
-    m_reviewing = false;
-    if (answer == QDialog::Accepted)
-        return true;
-    RequestTick();
-    return false;
 }
 
 CNubrelDlg::~CNubrelDlg()
@@ -521,7 +494,7 @@ void CNubrelDlg::Tick()
     ApplyEnablingRule();
 }
 
-bool CNubrelDlg::MaySupervise() const { return m_busy == Busy::None && !m_reviewing; }
+bool CNubrelDlg::MaySupervise() const { return m_busy == Busy::None && !m_apply.IsReviewing(); }
 
 void CNubrelDlg::PromptForConverter()
 {
@@ -726,192 +699,24 @@ void CNubrelDlg::ApplyEnablingRule()
     UpdateTitle();
 }
 
-void CNubrelDlg::OnApply() { StartApply(); }
+void CNubrelDlg::OnApply() { m_apply.StartApply(); }
 
-bool CNubrelDlg::StartApply()
+bool CNubrelDlg::TakeFieldsForWrite() { return m_functionPage.SaveDataForWrite(m_session.SettingsTouched(), false); }
+
+void CNubrelDlg::SetWriting(bool writing) { SetBusy(writing ? Busy::Applying : Busy::None); }
+
+void CNubrelDlg::AcceptWritten()
 {
-    if (m_busy != Busy::None || !m_connected)
-        return false;
-    // A value the page refuses has been reported by the page; it goes on with what it holds,
-    // unless that is out of range too (as the converter may have held it): nothing is written
-    // that the page has just called out of range.
-    if (!m_functionPage.SaveDataForWrite(m_session.SettingsTouched(), false))
-        return false;
-
-    // What is about to change, for the user to confirm. The list belongs to the press of
-    // Apply: while it is up the supervisor waits, so that the sequence goes on against the
-    // converter the list was made for (one that left meanwhile fails the write, as it would
-    // have without the list).
-    const ConverterConfig target = PagesConfig();
-    const ConverterConfig base = m_session.Base();
-    const std::vector<ConfigChange> changes = Diff(base, target);
-    if (!changes.empty()) {
-        if (!Review(changes))
-            return false;
-    }
-
-    // On the worker: the converter's configuration from before the write goes to the
-    // backups first (no backup, no write), then the writes of what differs.
-    ConverterSnapshot state;
-    state.version = m_converterVersion.toStdU16String();
-    state.record = base.record;
-    state.image = base.image;
-    ConfigWriteRequest request;
-    request.wanted = target;
-    request.before = "apply";
-    // A part whose pages hold edits goes out whole, as the pages store it, even where it
-    // matches what the converter was read to hold.
-    request.allSettings = m_session.SettingsTouched();
-    request.allImage = m_session.ImageTouched();
-    SetBusy(Busy::Applying);
-    m_worker.Write(state, request, QString::fromStdString(Backups::DefaultFolder()));
-    return true;
-}
-
-void CNubrelDlg::OnWritten(const ConfigWriteResult& result)
-{
-    if (result.failure == ConfigWriteFailure::BackupFailed) {
-        // Nothing was written; the edits stay pending and the program stays open.
-        SetBusy(Busy::None);
-        m_closeRequested = false;
-        if (m_quitSignal != 0) {
-            QDialog::done(QDialog::Rejected);
-            return;
-        }
-        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(result.error.Describe(Language::Japanese))), kBackupCaption,
-                              QMessageBox::Critical, QMessageBox::Ok);
-        return;
-    }
-    if (result.backup)
-        m_lastBackupPath = result.backup->path;
-    // What the converter holds now: each part that was written and confirmed joins the base.
-    m_session.Written(result.target, result.applied.settings == WriteOutcome::Succeeded,
-                      result.applied.image == WriteOutcome::Succeeded);
-    OnApplied(result.applied);
-}
-
-void CNubrelDlg::OnApplied(const ApplyResult& result)
-{
-    SetBusy(Busy::None);
-    const bool closing = std::exchange(m_closeRequested, false);
-    m_supervisor.SetDeviceGone(result.status.error == LinkError::Gone);
-    if (m_quitSignal != 0) {
-        // Ended by a signal once the write was over: no box waits for an answer.
-        if (!result.Succeeded())
-            std::fprintf(stderr, "nubrel: the write failed (%s); the configuration from before is in %s "
-                                 "(nubrelctl restore writes it back)\n",
-                         DescribeLinkStatus(result.status).c_str(), m_lastBackupPath.c_str());
-        QDialog::done(QDialog::Rejected);
-        return;
-    }
-    if (std::exchange(m_restoringBackup, false)) {
-        // The backup's configuration is what the converter holds now, when it went through;
-        // the edits stay pending against it.
-        if (result.Succeeded()) {
-            m_session.Rebase(m_restoreTarget);
-            ShowEditMarks();
-            ModalSeam::MessageBox(this, kRestoredText, QStringLiteral("Write"), QMessageBox::Information,
-                                  QMessageBox::Ok);
-        } else {
-            ApplyFailed();
-        }
-        RequestTick();
-        return;
-    }
-    if (!result.Succeeded()) {
-        // Everything stays pending, so Apply can be pressed again; a close asked for during
-        // the write is dropped, so that the edits are not lost with the program.
-        ApplyFailed();
-        RequestTick();
-        return;
-    }
-    if (closing) {
-        ClearChangeFlags();
-        DisableApply();
-        QDialog::reject();
-        return;
-    }
-    const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-        this, kWriteText, QStringLiteral("Write"), QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
-    // Edits made while the box was up stay pending only when the user stays.
-    if (answer == QMessageBox::Yes) {
-        ClearChangeFlags();
-        DisableApply();
-        QDialog::reject();
-        return;
-    }
     ClearChangeFlags();
     DisableApply();
-    ShowHoldings();
-    RequestTick();
 }
 
-void CNubrelDlg::ApplyFailed()
-{
-    const QString backup = QDir::toNativeSeparators(QString::fromStdString(m_lastBackupPath));
-    if (!m_connected || m_supervisor.DeviceGone()) {
-        ModalSeam::MessageBox(this, kApplyFailedGoneText.arg(backup), QStringLiteral("Error"), QMessageBox::Critical,
-                              QMessageBox::Ok);
-        return;
-    }
-    const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-        this, kApplyFailedText.arg(backup), QStringLiteral("Error"), QMessageBox::Critical,
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        StartRestoreBackup();
-}
-
-bool CNubrelDlg::StartRestoreBackup()
-{
-    if (m_busy != Busy::None || !m_connected || m_supervisor.DeviceGone())
-        return false;
-    QString error;
-    const std::optional<ConfigDocument> backup = DocumentFiles::Read(m_lastBackupPath, &error);
-    if (!backup) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(error), QStringLiteral("Error"), QMessageBox::Critical,
-                              QMessageBox::Ok);
-        return false;
-    }
-    const ConverterConfig target = WithKeptByteOf(backup->config, m_session.Base().record);
-    // The review lists what the write changes from the configuration the failed Apply was
-    // writing (still pending: the flags stay after a failed write); both parts are written
-    // whole, whatever the converter took of that write.
-    if (!Review(Diff(WithKeptByteOf(PagesConfig(), m_session.Base().record), target)))
-        return false;
-    ApplyPlan plan;
-    plan.settings = target.record;
-    plan.image = target.image;
-    m_restoreTarget = target;
-    m_restoringBackup = true;
-    SetBusy(Busy::Applying);
-    m_worker.Apply(plan);
-    return true;
-}
-
-void CNubrelDlg::OnTerminationSignal(int signal)
-{
-    if (m_busy != Busy::Applying) {
-        m_quitSignal = signal;
-        QDialog::done(QDialog::Rejected);
-        return;
-    }
-    if (m_quitSignal == 0) {
-        m_quitSignal = signal;
-        std::fprintf(stderr, "nubrel: finishing the write first (a second signal stops at once)\n");
-        return;
-    }
-    // A second signal: stop in the middle of the write.
-    std::fprintf(stderr, "nubrel: stopped in the middle of the write; the converter may hold part of the new "
-                         "configuration; the configuration from before is in %s (nubrelctl restore writes it back)\n",
-                 m_lastBackupPath.c_str());
-    std::fflush(stderr);
-    std::_Exit(128 + m_quitSignal);
-}
+void CNubrelDlg::End() { QDialog::done(QDialog::Rejected); }
 
 void CNubrelDlg::reject()
 {
-    if (m_busy == Busy::Applying) {
-        m_closeRequested = true;  // ends when the write is over
+    if (m_apply.IsWriting()) {
+        m_apply.CloseAfterWrite();  // ends when the write is over
         return;
     }
     // Edits count as pending only where they can go: to the attached converter or to the
@@ -935,8 +740,8 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
         return answer == QMessageBox::Yes;
     if (toConverter) {
         // The dialog ends once the write has succeeded; without a write it stays.
-        if (m_connected && StartApply())
-            m_closeRequested = true;
+        if (m_connected && m_apply.StartApply())
+            m_apply.CloseAfterWrite();
         return false;
     }
     return m_documents.Save();

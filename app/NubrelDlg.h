@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog: tab control over the six settings pages, status line, Apply and Exit.
-// Its connection supervisor (ConnectionSupervisor) runs the ticks and says when to attach,
-// lose or switch converters; each tick ends with the rule that enables Apply. The converter's
-// I/O, the search for it included, runs on a worker thread; results come back as signals,
-// and the window stays responsive meanwhile. Apply writes the changed settings and image and
-// verifies them, after showing the changes and backing up what the converter held.
-// Configurations also come from and go to files: opened as pending edits, saved as the
-// pages hold them, or edited without a converter until one is attached.
+// It lays out and wires; the roles live in classes of their own, which reach it through
+// narrow interfaces. Its connection supervisor (ConnectionSupervisor) runs the ticks and says
+// when to attach, lose or switch converters; each tick ends with the rule that enables Apply.
+// The converter's I/O, the search for it included, runs on a worker thread (ConverterWorker);
+// results come back as signals, and the window stays responsive meanwhile. Apply
+// (ApplyController) writes the changed settings and image and verifies them, after showing
+// the changes and backing up what the converter held. Configurations also come from and go
+// to files (DocumentCommands): opened as pending edits, saved as the pages hold them, or
+// edited without a converter until one is attached.
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QIcon>
 #include <QLabel>
@@ -19,9 +20,9 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "app/ApplyController.h"
 #include "app/ConnectionSupervisor.h"
 #include "app/ConverterWorker.h"
 #include "app/DocumentCommands.h"
@@ -36,12 +37,14 @@
 class CMainMenu;
 class QAction;
 class QMenu;
-struct ConfigDocument;
 
 // The program icon in its sizes.
 QIcon ProgramIcon();
 
-class CNubrelDlg : public QDialog, private ConnectionSupervisor::Client, private DocumentCommands::Window {
+class CNubrelDlg : public QDialog,
+                   private ConnectionSupervisor::Client,
+                   private DocumentCommands::Window,
+                   private ApplyController::Window {
     Q_OBJECT
 public:
     static constexpr int kVendorId = ConverterSession::kVendorId;
@@ -142,11 +145,11 @@ public:
     // flight the dialog ends at once. During a write the write finishes first and the
     // dialog then ends without a box; a second signal stops at once, after saying on
     // standard error where the backup is and which command writes it back.
-    void OnTerminationSignal(int signal);
+    void OnTerminationSignal(int signal) { m_apply.OnTerminationSignal(signal); }
     // The signal that ended the dialog, or 0.
-    int TerminationSignal() const { return m_quitSignal; }
+    int TerminationSignal() const { return m_apply.TerminationSignal(); }
     // The backup taken before the last Apply; empty before any.
-    const std::string& LastBackupPath() const { return m_lastBackupPath; }
+    const std::string& LastBackupPath() const { return m_apply.LastBackupPath(); }
     // The retry timer's time left, in ms; -1 when it is not running.
     int RetryDueInMs() const { return m_supervisor.RetryDueInMs(); }
 
@@ -214,15 +217,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows the changes a write is about to make; false (and a tick) when the user cancels.
-    bool Review(const std::vector<ConfigChange>& changes);
     enum class Busy { None, Attaching, Applying };
 
     void OnTabChanged(int selection);
     // Enables the key buttons of the keys the function page's keyboard type has.
     void ShowKeyboardType();
     // Runs Tick soon, once, through the event loop (so that it also runs inside a box).
-    void RequestTick() { m_supervisor.RequestTick(); }
+    void RequestTick() override { m_supervisor.RequestTick(); }
     // What the supervisor asks of the window (ConnectionSupervisor::Client).
     void RunTick() override { Tick(); }
     bool MaySupervise() const override;
@@ -235,23 +236,16 @@ private:
     // them up again; for another one (or a changed one) the user says whether to keep them.
     void Reattach(const std::string& path, const ConverterSnapshot& snapshot);
     void AttachFailed(const std::string& path, const LinkStatus& status);
-    // The result of the write path: a backup that failed is said in a box; otherwise the
-    // writes' result goes on as OnApplied.
-    void OnWritten(const ConfigWriteResult& result);
-    void OnApplied(const ApplyResult& result);
-    // After a failed Apply: says that the converter may hold part of the new configuration,
-    // names the backup and offers to write it back.
-    void ApplyFailed();
-    // Writes the backup taken before the last Apply back, after the review; the pages keep
-    // their edits. False when nothing was started.
-    bool StartRestoreBackup();
-    // The Apply sequence after the review and the backup; false when nothing was started.
-    bool StartApply();
+    // What Apply asks of the window (ApplyController::Window).
+    bool TakeFieldsForWrite() override;
+    void SetWriting(bool writing) override;
+    void AcceptWritten() override;
+    void End() override;
     // Every page shows the session's current configuration; keyboardType: the key pages
     // also enable the keys of the keyboard type shown.
     void ShowSession(bool keyboardType = true);
     // The key and kana pages mark the keys that differ from the session's base.
-    void ShowEditMarks();
+    void ShowEditMarks() override;
     // After the close question: false when the dialog is to stay open.
     bool ResolvePendingEditsAtClose();
     // What the document commands ask of the window (DocumentCommands::Window).
@@ -293,6 +287,7 @@ private:
     QPushButton m_exitButton;
     ConverterWorker m_worker;
     ConnectionSupervisor m_supervisor;  // after the worker, which it asks
+    ApplyController m_apply;
     QMetaObject::Connection m_focusConnection;  // the default-button rule, dropped first on destruction
     QTimer m_busyNotice;
     CMainMenu* m_mainMenu = nullptr;  // owned as a child widget
@@ -314,10 +309,4 @@ private:
 
     Busy m_busy = Busy::None;
     QPointer<QWidget> m_focusBeforeBusy;
-    bool m_reviewing = false;       // the list of changes before an Apply is up
-    bool m_closeRequested = false;  // Exit while an Apply was writing
-    std::string m_lastBackupPath;   // the backup taken before the last Apply
-    bool m_restoringBackup = false;  // the write running brings that backup back
-    ConverterConfig m_restoreTarget;  // what it writes
-    int m_quitSignal = 0;           // the termination signal received, 0 none
 };
