@@ -180,6 +180,7 @@ private slots:
     void anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach();
     void aSlowConverterLeavesTheWindowResponsive();
     void ticksDuringASearchMakeOneMoreSearchAndLeaveTheWindowIdle();
+    void aSearchThatStartsAnAttachDropsTheSearchAskedForMeanwhile();
     void exitDuringAnApplyWaitsForTheWrite();
 };
 
@@ -639,6 +640,25 @@ void SupervisorTest::ticksDuringASearchMakeOneMoreSearchAndLeaveTheWindowIdle()
     QVERIFY(QTest::qWaitFor([&] { return !dlg.Supervisor().IsFinding(); }, 10000));
     QCOMPARE(answers, 2);
     QVERIFY(!dlg.IsConnected());
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::aSearchThatStartsAnAttachDropsTheSearchAskedForMeanwhile()
+{
+    // The answer of a search starts an attach: the search a tick asked for meanwhile does not
+    // run beside it (the attach's end asks for the next tick), and the converter is read once.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    converter->RecordRequests(true);
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));  // its own tick comes while the first search runs
+    QVERIFY(dlg.IsBusy());
+    QVERIFY(!dlg.Supervisor().IsFinding());
+    QVERIFY(WaitForAttach(dlg));
+    QVERIFY(WaitForIdle(dlg));
+    QCOMPARE(Exchanges(converter.Host()), AttachWords());
+    QCOMPARE(dlg.DevicePath(), converter->DevicePath());
     QVERIFY(boxes.Boxes().empty());
 }
 
