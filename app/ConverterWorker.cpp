@@ -7,8 +7,7 @@ ConverterWorker::ConverterWorker(int replyTimeoutMs) : m_session(std::make_uniqu
 {
     m_thread.setObjectName(QStringLiteral("converter"));
     m_context.moveToThread(&m_thread);
-    // The thread starts with the first request (Post): a program that never sees a
-    // converter never starts it.
+    // The thread starts with the first request (Post), the first search.
 }
 
 ConverterWorker::~ConverterWorker()
@@ -26,6 +25,16 @@ void ConverterWorker::Post(F f)
     QMetaObject::invokeMethod(&m_context, std::move(f), Qt::QueuedConnection);
     if (!m_thread.isRunning())
         m_thread.start();
+}
+
+void ConverterWorker::Find()
+{
+    Post([this] {
+        std::string found;
+        if (CHidDevice().FindDevice(ConverterSession::kVendorId, ConverterSession::kProductId, found) != 1)
+            found.clear();
+        emit Found(QString::fromStdString(found));
+    });
 }
 
 void ConverterWorker::Attach(const QString& path)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the converter session on a thread of its own, so that a slow or silent converter
-// never holds the window (nor does the backup's file I/O before a write). The dialog asks
-// for an attach or a write; the answer comes back as a signal, delivered on the dialog's
-// thread. One request runs at a time; the dialog does not ask for a second one before the
-// first has answered.
+// never holds the window (nor does the backup's file I/O before a write, nor the walk of the
+// device folders that looks for the converter). The window asks for a search, an attach or a
+// write; the answer comes back as a signal, delivered on the window's thread. Requests run one
+// at a time, in the order asked; the window does not ask for a second attach or write before
+// the first has answered.
 #pragma once
 
 #include <QObject>
@@ -29,6 +30,8 @@ public:
     // flight ends first (a write is never left half done by the program itself).
     ~ConverterWorker() override;
 
+    // Looks for the converter: Found comes back with its device node, empty when there is none.
+    void Find();
     // Opens (and locks) the converter at path and reads everything: Attached comes back.
     void Attach(const QString& path);
     // Writes the plan on the open converter: Applied comes back. No backup: for writing a
@@ -43,6 +46,7 @@ public:
     void SetReplyTimeoutMs(int ms);
 
 signals:
+    void Found(const QString& path);
     // status says why the attach failed; snapshot holds the converter's data on success.
     void Attached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
     void Applied(const ApplyResult& result);

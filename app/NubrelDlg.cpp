@@ -3,8 +3,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -17,22 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "app/AboutDlg.h"
-#include "app/BackupsDlg.h"
-#include "app/DocumentFiles.h"
-#include "app/FileChooser.h"
 #include "app/LayoutCommands.h"
 #include "app/MainMenu.h"
-#include "app/ReviewDlg.h"
-#include "format/Backups.h"
-#include "link/WatchRoots.h"
-#include "format/ConfigFile.h"
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "pages/FocusFrames.h"
@@ -190,17 +177,9 @@ QIcon ProgramIcon()
 
 namespace {
 
-// The file types of Open and Save as: configuration files, or any file.
-QString ConfigFileFilters()
-{
-    return QStringLiteral("設定ファイル (*%1);;すべてのファイル (*)")
-        .arg(QLatin1String(kConfigFileExtension.data(), kConfigFileExtension.size()));
-}
-
 const char* const kTabTexts[] = {"機能設定", "キー設定1", "キー設定2", "親指シフト無し", "親指シフト左", "親指シフト右"};
 constexpr int kPageCount = 6;
 constexpr int kAltKeyButton = 1080;
-constexpr int kUnwatchedCheckMs = 1000;
 
 // Tabs as tall as a native tab control's, so that the tab row ends above the pages, which
 // lie 32 pixels below the dialog's top edge.
@@ -223,6 +202,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     : QDialog(parent),
       m_icon(ProgramIcon()),
       m_timing(timing),
+      m_documents(*this, *this, m_session),
       m_tabControl(this),
       m_functionPage(this, &m_session),
       // The pages behind the first tab make their controls when first shown.
@@ -235,6 +215,8 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
       m_applyButton(this),
       m_exitButton(this),
       m_worker(timing.replyTimeoutMs),
+      m_supervisor(*this, m_worker, timing),
+      m_apply(*this, *this, m_session, m_worker, m_supervisor),
       m_statusText(kConnectPrompt)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -316,7 +298,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_mainMenu->FileMenu()->insertMenu(m_mainMenu->ExitAction(), m_recentMenu);
     // The list is read from the settings when the file menu opens, not before the first
     // frame: it is only ever seen in that menu.
-    connect(m_mainMenu->FileMenu(), &QMenu::aboutToShow, this, &CNubrelDlg::FillRecentMenu);
+    connect(m_mainMenu->FileMenu(), &QMenu::aboutToShow, this, [this] { m_documents.FillRecentMenu(*m_recentMenu); });
     m_mainMenu->FileMenu()->insertSeparator(m_mainMenu->ExitAction());
     m_factoryAction = command(kFactoryItemText, QKeySequence(), &CNubrelDlg::OnFactoryDefaults);
     m_revertAction = command(kRevertItemText, QKeySequence(), &CNubrelDlg::OnRevert);
@@ -348,19 +330,6 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
                         m_mainMenu->FileMenu(), m_mainMenu->ExitAction());
     UpdateCommands();
 
-    // The supervisor runs a tick whenever the system says that devices came, went or changed
-    // their permissions, and at least every safetyCheckMs for what notifications may miss. A
-    // tick can open a message box; ticks keep running inside its loop (see RequestTick).
-    connect(&m_watcher, &HotplugWatcher::Changed, this, &CNubrelDlg::RequestTick);
-    // Without notifications (no inotify; Windows for now) the check alone finds converters,
-    // so it runs every second.
-    m_safetyTimer.setInterval(m_watcher.IsActive() ? m_timing.safetyCheckMs
-                                                   : std::min(m_timing.safetyCheckMs, kUnwatchedCheckMs));
-    connect(&m_safetyTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
-    m_safetyTimer.start();
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
-    connect(&m_retryTimer, &QTimer::timeout, this, &CNubrelDlg::RequestTick);
     m_busyNotice.setSingleShot(true);
     m_busyNotice.setInterval(m_timing.busyNoticeMs);
     connect(&m_busyNotice, &QTimer::timeout, this, [this] {
@@ -370,24 +339,8 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     for (int i = 0; i < kPageCount; ++i)
         connect(&Page(i), &CPageDialog::Changed, this, &CNubrelDlg::RequestTick);
     connect(&m_worker, &ConverterWorker::Attached, this, &CNubrelDlg::OnAttached);
-    connect(&m_worker, &ConverterWorker::Applied, this, &CNubrelDlg::OnApplied);
-    connect(&m_worker, &ConverterWorker::Written, this, &CNubrelDlg::OnWritten);
-    connect(&m_worker, &ConverterWorker::BackedUp, this,
-            [this](const QString& path) { m_lastBackupPath = path.toStdString(); });
     // A converter already plugged in is attached on the first tick.
     RequestTick();
-}
-
-bool CNubrelDlg::Review(const std::vector<ConfigChange>& changes)
-{
-    CReviewDlg review(changes, this);
-    m_reviewing = true;
-    const int answer = ModalSeam::Exec(review);
-    m_reviewing = false;
-    if (answer == QDialog::Accepted)
-        return true;
-    RequestTick();
-    return false;
 }
 
 CNubrelDlg::~CNubrelDlg()
@@ -395,23 +348,6 @@ CNubrelDlg::~CNubrelDlg()
     // The focus moves while the buttons are destroyed, before QObject would drop the
     // connection itself.
     disconnect(m_focusConnection);
-    m_safetyTimer.stop();
-}
-
-void CNubrelDlg::RequestTick()
-{
-    // Qt does not run a handler again while it is still running, so the tick is a posted
-    // call: one that is waiting in a box does not stop the next one.
-    if (m_tickQueued)
-        return;
-    m_tickQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_tickQueued = false;
-            Tick();
-        },
-        Qt::QueuedConnection);
 }
 
 CPageDialog& CNubrelDlg::Page(int tabIndex)
@@ -552,75 +488,22 @@ void CNubrelDlg::SetStatus(const QString& text)
     ShowStatus();
 }
 
-void CNubrelDlg::WatchRoots()
-{
-    // The link says where converters appear, so the emulated converter's roots are watched
-    // just like /dev and /sys.
-    m_watcher.Watch(ConverterWatchRoots());
-}
-
 void CNubrelDlg::Tick()
 {
-    WatchRoots();
-    // One sequence at a time: while the worker attaches or writes, its result comes first,
-    // and it asks for a tick when it is in.
-    if (m_busy == Busy::None && !m_reviewing)
-        Supervise();
+    m_supervisor.Tick();
     ApplyEnablingRule();
 }
 
-void CNubrelDlg::Supervise()
+bool CNubrelDlg::MaySupervise() const { return m_busy == Busy::None && !m_apply.IsReviewing(); }
+
+void CNubrelDlg::PromptForConverter()
 {
-    // The attached converter went away, even if a converter is back at the same path by now
-    // (device numbers are reused): what is there now is attached afresh. The edits made for
-    // the one that left are kept; they go to what comes only if it holds what they were made
-    // against, or if the user says so.
-    const std::size_t slash = m_devicePath.find_last_of('/');
-    const bool nodeRemoved = m_watcher.TakeRemoved(m_devicePath.substr(slash == std::string::npos ? 0 : slash + 1));
-    if (m_connected && (std::exchange(m_deviceGone, false) || nodeRemoved))
-        LoseConverter();
-    std::string found;
-    if (CHidDevice().FindDevice(kVendorId, kProductId, found) != 1) {
-        if (m_connected) {
-            LoseConverter();
-        } else if (m_statusText == kNoAnswerText || m_statusText == kNoPermissionText || m_statusText == kInUseText) {
-            // The converter that could not be used has gone: ask for one again.
-            SetStatus(kConnectPrompt);
-        }
-        m_failedPath.clear();
-        m_retryDelayMs = 0;
-        m_watcher.WatchNode({});
-        return;
-    }
-    if (found == m_devicePath)
-        return;  // the converter already attached
-    if (m_connected) {
-        // Another converter in its place: the first one is gone; its pending edits are
-        // kept, and the attach asks about them.
-        LoseConverter();
-    }
-    if (found == m_failedPath && m_failedAtMs >= 0) {
-        // Still in the pause after a failed attach. A timer may fire a little early (and a
-        // tick may come for another reason): wait out the rest of the pause, so that the
-        // retry comes when it is due rather than at the next safety check.
-        const qint64 left = m_failedAtMs + m_retryDelayMs - NowMs();
-        if (left > 0) {
-            m_retryTimer.start(static_cast<int>(left));
-            return;
-        }
-    }
-    StartAttach(found);
+    // The converter that could not be used has gone: ask for one again.
+    if (m_statusText == kNoAnswerText || m_statusText == kNoPermissionText || m_statusText == kInUseText)
+        SetStatus(kConnectPrompt);
 }
 
-qint64 CNubrelDlg::NowMs() const
-{
-    if (m_timing.clockMs)
-        return m_timing.clockMs();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void CNubrelDlg::StartAttach(const std::string& path)
+void CNubrelDlg::AttachConverter(const std::string& path)
 {
     SetBusy(Busy::Attaching);
     m_worker.Attach(QString::fromStdString(path));
@@ -653,7 +536,7 @@ void CNubrelDlg::SetBusy(Busy busy)
 void CNubrelDlg::OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot)
 {
     SetBusy(Busy::None);
-    if (status && m_editingFile) {
+    if (status && IsEditingFile()) {
         // The file's configuration, edits included, stays at hand until the user has said
         // which one the converter is to get; edits not saved to the file are lost with いいえ.
         const ConverterConfig edited = PagesConfig();
@@ -681,14 +564,12 @@ void CNubrelDlg::Load(const std::string& path, const ConverterSnapshot& snapshot
     m_converterVersion = QString::fromStdU16String(snapshot.version);
     if (attachSession)
         m_session.AttachConverter(m_converterVersion.toStdString(), snapshot.Config());
-    m_editingFile = false;
+    m_documents.StopEditingFile();
     // The keys the keyboard type enables follow it on the next change of tab.
     ShowSession(false);
     ShowStatus();
     m_connected = true;
-    m_failedPath.clear();
-    m_retryDelayMs = 0;
-    m_watcher.WatchNode({});
+    m_supervisor.Attached();
     UpdateCommands();
 }
 
@@ -721,32 +602,22 @@ void CNubrelDlg::AttachFailed(const std::string& path, const LinkStatus& status)
 {
     switch (status.error) {
     case LinkError::Cancelled:
-        return;
+    case LinkError::OpenFailed:  // typically the node is not there yet
+    case LinkError::NotADevice:  // not a converter node: looked at again after the pause, quietly
+        break;
     case LinkError::NoPermission:
-        // Tried again as soon as the node's permissions change (udev grants access a moment
-        // after the node appears), or at the next check.
         SetStatus(kNoPermissionText);
-        m_watcher.WatchNode(path);
-        return;
-    case LinkError::OpenFailed:
-        // Typically the node is not there yet: its arrival is the next notification.
-        return;
+        break;
     case LinkError::InUse:
         SetStatus(kInUseText);
         break;
-    case LinkError::NotADevice:
-        break;  // not a converter node: looked at again after the pause, quietly
     default:
         // The converter did not answer: nothing was loaded, so no guessed bytes are ever
-        // written back. It is tried again later rather than at once.
+        // written back.
         SetStatus(kNoAnswerText);
         break;
     }
-    m_retryDelayMs = path == m_failedPath ? std::min(2 * m_retryDelayMs, m_timing.maxRetryDelayMs)
-                                          : m_timing.retryDelayMs;
-    m_failedPath = path;
-    m_failedAtMs = NowMs();
-    m_retryTimer.start(m_retryDelayMs);
+    m_supervisor.AttachFailed(path, status);
 }
 
 void CNubrelDlg::LoseConverter()
@@ -773,8 +644,8 @@ void CNubrelDlg::LoseConverter()
 void CNubrelDlg::UpdateTitle()
 {
     QString document;
-    if (m_editingFile)
-        document = m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName();
+    if (IsEditingFile())
+        document = m_documents.FileName();
     else if (m_connected)
         document = m_converterVersion;
     else if (EditsKept())
@@ -797,34 +668,14 @@ void CNubrelDlg::ShowHoldings()
 {
     if (m_connected)
         SetStatus(m_converterVersion);
-    else if (m_editingFile)
-        SetStatus(kEditingFileText.arg(m_filePath.isEmpty() ? kUntitledText : QFileInfo(m_filePath).fileName()));
+    else if (IsEditingFile())
+        SetStatus(kEditingFileText.arg(m_documents.FileName()));
 }
-
-void CNubrelDlg::RememberFile(const QString& path) { DocumentFiles::Remember(path); }
-
-void CNubrelDlg::FillRecentMenu()
-{
-    m_recentMenu->clear();
-    const QStringList recent = DocumentFiles::Recent();
-    int number = 0;
-    for (const QString& path : recent) {
-        ++number;
-        auto* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(QDir::toNativeSeparators(path)));
-        connect(action, &QAction::triggered, this, [this, path] {
-            if (!IsBusy())
-                OpenFile(path);
-        });
-    }
-    m_recentMenu->setEnabled(!recent.isEmpty());
-}
-
-QStringList CNubrelDlg::RecentFiles() { return DocumentFiles::Recent(); }
 
 void CNubrelDlg::ApplyEnablingRule()
 {
     if (AnyChanged()) {
-        if (!m_connected && (m_editingFile || EditsKept())) {
+        if (!m_connected && (IsEditingFile() || EditsKept())) {
             // Edits of a file wait for Save or for a converter; those kept from a converter
             // that went away wait for it to come back.
             DisableApply();
@@ -848,197 +699,29 @@ void CNubrelDlg::ApplyEnablingRule()
     UpdateTitle();
 }
 
-void CNubrelDlg::OnApply() { StartApply(); }
+void CNubrelDlg::OnApply() { m_apply.StartApply(); }
 
-bool CNubrelDlg::StartApply()
+bool CNubrelDlg::TakeFieldsForWrite() { return m_functionPage.SaveDataForWrite(m_session.SettingsTouched(), false); }
+
+void CNubrelDlg::SetWriting(bool writing) { SetBusy(writing ? Busy::Applying : Busy::None); }
+
+void CNubrelDlg::AcceptWritten()
 {
-    if (m_busy != Busy::None || !m_connected)
-        return false;
-    // A value the page refuses has been reported by the page; it goes on with what it holds,
-    // unless that is out of range too (as the converter may have held it): nothing is written
-    // that the page has just called out of range.
-    if (!m_functionPage.SaveDataForWrite(m_session.SettingsTouched(), false))
-        return false;
-
-    // What is about to change, for the user to confirm. The list belongs to the press of
-    // Apply: while it is up the supervisor waits, so that the sequence goes on against the
-    // converter the list was made for (one that left meanwhile fails the write, as it would
-    // have without the list).
-    const ConverterConfig target = PagesConfig();
-    const ConverterConfig base = m_session.Base();
-    const std::vector<ConfigChange> changes = Diff(base, target);
-    if (!changes.empty()) {
-        if (!Review(changes))
-            return false;
-    }
-
-    // On the worker: the converter's configuration from before the write goes to the
-    // backups first (no backup, no write), then the writes of what differs.
-    ConverterSnapshot state;
-    state.version = m_converterVersion.toStdU16String();
-    state.record = base.record;
-    state.image = base.image;
-    ConfigWriteRequest request;
-    request.wanted = target;
-    request.before = "apply";
-    // A part whose pages hold edits goes out whole, as the pages store it, even where it
-    // matches what the converter was read to hold.
-    request.allSettings = m_session.SettingsTouched();
-    request.allImage = m_session.ImageTouched();
-    SetBusy(Busy::Applying);
-    m_worker.Write(state, request, QString::fromStdString(Backups::DefaultFolder()));
-    return true;
-}
-
-void CNubrelDlg::OnWritten(const ConfigWriteResult& result)
-{
-    if (result.failure == ConfigWriteFailure::BackupFailed) {
-        // Nothing was written; the edits stay pending and the program stays open.
-        SetBusy(Busy::None);
-        m_closeRequested = false;
-        if (m_quitSignal != 0) {
-            QDialog::done(QDialog::Rejected);
-            return;
-        }
-        ModalSeam::MessageBox(this, kBackupFailedText.arg(QString::fromStdString(result.error.Describe(Language::Japanese))), kBackupCaption,
-                              QMessageBox::Critical, QMessageBox::Ok);
-        return;
-    }
-    if (result.backup)
-        m_lastBackupPath = result.backup->path;
-    // What the converter holds now: each part that was written and confirmed joins the base.
-    m_session.Written(result.target, result.applied.settings == WriteOutcome::Succeeded,
-                      result.applied.image == WriteOutcome::Succeeded);
-    OnApplied(result.applied);
-}
-
-void CNubrelDlg::OnApplied(const ApplyResult& result)
-{
-    SetBusy(Busy::None);
-    const bool closing = std::exchange(m_closeRequested, false);
-    m_deviceGone = result.status.error == LinkError::Gone;
-    if (m_quitSignal != 0) {
-        // Ended by a signal once the write was over: no box waits for an answer.
-        if (!result.Succeeded())
-            std::fprintf(stderr, "nubrel: the write failed (%s); the configuration from before is in %s "
-                                 "(nubrelctl restore writes it back)\n",
-                         DescribeLinkStatus(result.status).c_str(), m_lastBackupPath.c_str());
-        QDialog::done(QDialog::Rejected);
-        return;
-    }
-    if (std::exchange(m_restoringBackup, false)) {
-        // The backup's configuration is what the converter holds now, when it went through;
-        // the edits stay pending against it.
-        if (result.Succeeded()) {
-            m_session.Rebase(m_restoreTarget);
-            ShowEditMarks();
-            ModalSeam::MessageBox(this, kRestoredText, QStringLiteral("Write"), QMessageBox::Information,
-                                  QMessageBox::Ok);
-        } else {
-            ApplyFailed();
-        }
-        RequestTick();
-        return;
-    }
-    if (!result.Succeeded()) {
-        // Everything stays pending, so Apply can be pressed again; a close asked for during
-        // the write is dropped, so that the edits are not lost with the program.
-        ApplyFailed();
-        RequestTick();
-        return;
-    }
-    if (closing) {
-        ClearChangeFlags();
-        DisableApply();
-        QDialog::reject();
-        return;
-    }
-    const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-        this, kWriteText, QStringLiteral("Write"), QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
-    // Edits made while the box was up stay pending only when the user stays.
-    if (answer == QMessageBox::Yes) {
-        ClearChangeFlags();
-        DisableApply();
-        QDialog::reject();
-        return;
-    }
     ClearChangeFlags();
     DisableApply();
-    ShowHoldings();
-    RequestTick();
 }
 
-void CNubrelDlg::ApplyFailed()
-{
-    const QString backup = QDir::toNativeSeparators(QString::fromStdString(m_lastBackupPath));
-    if (!m_connected || m_deviceGone) {
-        ModalSeam::MessageBox(this, kApplyFailedGoneText.arg(backup), QStringLiteral("Error"), QMessageBox::Critical,
-                              QMessageBox::Ok);
-        return;
-    }
-    const QMessageBox::StandardButton answer = ModalSeam::MessageBox(
-        this, kApplyFailedText.arg(backup), QStringLiteral("Error"), QMessageBox::Critical,
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        StartRestoreBackup();
-}
-
-bool CNubrelDlg::StartRestoreBackup()
-{
-    if (m_busy != Busy::None || !m_connected || m_deviceGone)
-        return false;
-    QString error;
-    const std::optional<ConfigDocument> backup = DocumentFiles::Read(m_lastBackupPath, &error);
-    if (!backup) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(error), QStringLiteral("Error"), QMessageBox::Critical,
-                              QMessageBox::Ok);
-        return false;
-    }
-    const ConverterConfig target = WithKeptByteOf(backup->config, m_session.Base().record);
-    // The review lists what the write changes from the configuration the failed Apply was
-    // writing (still pending: the flags stay after a failed write); both parts are written
-    // whole, whatever the converter took of that write.
-    if (!Review(Diff(WithKeptByteOf(PagesConfig(), m_session.Base().record), target)))
-        return false;
-    ApplyPlan plan;
-    plan.settings = target.record;
-    plan.image = target.image;
-    m_restoreTarget = target;
-    m_restoringBackup = true;
-    SetBusy(Busy::Applying);
-    m_worker.Apply(plan);
-    return true;
-}
-
-void CNubrelDlg::OnTerminationSignal(int signal)
-{
-    if (m_busy != Busy::Applying) {
-        m_quitSignal = signal;
-        QDialog::done(QDialog::Rejected);
-        return;
-    }
-    if (m_quitSignal == 0) {
-        m_quitSignal = signal;
-        std::fprintf(stderr, "nubrel: finishing the write first (a second signal stops at once)\n");
-        return;
-    }
-    // A second signal: stop in the middle of the write.
-    std::fprintf(stderr, "nubrel: stopped in the middle of the write; the converter may hold part of the new "
-                         "configuration; the configuration from before is in %s (nubrelctl restore writes it back)\n",
-                 m_lastBackupPath.c_str());
-    std::fflush(stderr);
-    std::_Exit(128 + m_quitSignal);
-}
+void CNubrelDlg::End() { QDialog::done(QDialog::Rejected); }
 
 void CNubrelDlg::reject()
 {
-    if (m_busy == Busy::Applying) {
-        m_closeRequested = true;  // ends when the write is over
+    if (m_apply.IsWriting()) {
+        m_apply.CloseAfterWrite();  // ends when the write is over
         return;
     }
     // Edits count as pending only where they can go: to the attached converter or to the
     // file being edited. Without either, the flags only wait for the "Warning" box.
-    if (AnyChanged() && (m_connected || m_editingFile || EditsKept()) && !ResolvePendingEditsAtClose())
+    if (AnyChanged() && (m_connected || IsEditingFile() || EditsKept()) && !ResolvePendingEditsAtClose())
         return;
     QDialog::reject();
 }
@@ -1057,31 +740,11 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
         return answer == QMessageBox::Yes;
     if (toConverter) {
         // The dialog ends once the write has succeeded; without a write it stays.
-        if (m_connected && StartApply())
-            m_closeRequested = true;
+        if (m_connected && m_apply.StartApply())
+            m_apply.CloseAfterWrite();
         return false;
     }
-    if (m_editingFile && !m_filePath.isEmpty())
-        return SaveFile(m_filePath);
-    return SaveAsChosen();
-}
-
-bool CNubrelDlg::ResolvePendingEditsBeforeOpen()
-{
-    // With a converter the opened file is one edit step, taken back by Undo; a file being
-    // edited or edits kept for a lost converter are replaced for good.
-    if (m_connected || !AnyChanged())
-        return true;
-    const QMessageBox::StandardButton answer =
-        ModalSeam::MessageBox(this, kOpenQuestionText, kOpenCaption, QMessageBox::Question,
-                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Discard)
-        return true;
-    if (answer != QMessageBox::Save)
-        return false;
-    if (m_editingFile && !m_filePath.isEmpty())
-        return SaveFile(m_filePath);
-    return SaveAsChosen();
+    return m_documents.Save();
 }
 
 ConverterConfig CNubrelDlg::PagesConfig() const
@@ -1106,12 +769,10 @@ void CNubrelDlg::LoadConfigAsEdits(const ConverterConfig& config)
 {
     if (IsBusy())
         return;
-    if (!m_connected && !m_editingFile && !EditsKept()) {
+    if (!m_connected && !IsEditingFile() && !EditsKept()) {
         // Nothing to count the edits against but what the pages show: an unnamed file (the
         // session makes it so).
-        m_editingFile = true;
-        m_filePath.clear();
-        m_fileConverterVersion.clear();
+        m_documents.EditUntitled();
     }
     // Every page whose share differs from the base is touched; a converter keeps its own
     // kept byte; image bytes that no page shows (the romaji table) are written with the image.
@@ -1125,8 +786,8 @@ QString CNubrelDlg::DocumentTitle() const
 {
     if (m_connected)
         return m_converterVersion;
-    if (!m_filePath.isEmpty())
-        return QFileInfo(m_filePath).fileName();
+    if (!FilePath().isEmpty())
+        return QFileInfo(FilePath()).fileName();
     return QString();
 }
 
@@ -1139,7 +800,7 @@ void CNubrelDlg::UpdateCommands()
     m_openAction->setEnabled(idle);
     m_saveAsAction->setEnabled(idle);
     m_factoryAction->setEnabled(idle);
-    m_revertAction->setEnabled(idle && (m_connected || m_editingFile || EditsKept()));
+    m_revertAction->setEnabled(idle && (m_connected || IsEditingFile() || EditsKept()));
     // Backups are of a converter and are restored to one: only with one attached.
     m_backupsAction->setEnabled(idle && m_connected);
     UpdateHistoryCommands();
@@ -1194,134 +855,28 @@ void CNubrelDlg::OnRedo()
     ApplyEnablingRule();
 }
 
-void CNubrelDlg::OnOpen()
-{
-    if (IsBusy())
-        return;
-    const QString path =
-        ChooseFileName(this, QStringLiteral("開く"), QString(), ConfigFileFilters(), false);
-    if (!path.isEmpty())
-        OpenFile(path);
-}
+bool CNubrelDlg::TakeFieldsForSave() { return m_functionPage.SaveDataForWrite(m_functionPage.ChangeFlag(), true); }
 
-bool CNubrelDlg::OpenFile(const QString& path)
+void CNubrelDlg::ShowOpenedFile()
 {
-    if (IsBusy())
-        return false;
-    QString error;
-    const std::optional<ConfigDocument> read = DocumentFiles::Read(path, &error);
-    if (!read) {
-        ModalSeam::MessageBox(this, kOpenFailedText.arg(error), kOpenCaption, QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
-    if (!ResolvePendingEditsBeforeOpen())
-        return false;
-    const ConfigDocument& document = *read;
-    RememberFile(path);
-    if (!m_connected) {
-        EditFile(path, document);
-        return true;
-    }
-    m_filePath = path;
-    m_fileConverterVersion = document.converterVersion;
-    LoadConfigAsEdits(document.config);
-    if (!document.converterVersion.empty() && document.converterVersion != m_converterVersion.toStdString())
-        SetStatus(m_converterVersion + QLatin1Char('\n') +
-                  kOtherConverterText.arg(QString::fromStdString(document.converterVersion)));
-    return true;
-}
-
-void CNubrelDlg::EditFile(const QString& path, const ConfigDocument& document)
-{
-    m_editingFile = true;
-    m_filePath = path;
-    m_fileConverterVersion = document.converterVersion;
-    m_session.OpenFile(path.toStdString(), document.converterVersion, document.config);
     ShowSession();
     UpdateTitle();
-    SetStatus(kEditingFileText.arg(QFileInfo(path).fileName()));
     ApplyEnablingRule();
     UpdateCommands();
 }
 
-void CNubrelDlg::OnSaveAs()
+void CNubrelDlg::ShowSaved()
 {
-    if (IsBusy())
-        return;
-    SaveAsChosen();
-}
-
-bool CNubrelDlg::SaveAsChosen()
-{
-    // The open file's own name is offered; otherwise the dialog starts in the last folder used.
-    const QString path = ChooseFileName(this, QStringLiteral("名前を付けて保存"), m_filePath, ConfigFileFilters(), true,
-                                        QLatin1String(kConfigFileExtension.substr(1).data(), kConfigFileExtension.size() - 1));
-    return !path.isEmpty() && SaveFile(path);
-}
-
-bool CNubrelDlg::SaveFile(const QString& path)
-{
-    if (IsBusy())
-        return false;
-    // A judgement time still in its edit field goes into the file as Apply would take it; a
-    // file holds no value out of range (it would not read back).
-    if (!m_functionPage.SaveDataForWrite(m_functionPage.ChangeFlag(), true))
-        return false;
-    ConfigDocument document;
-    document.config = PagesConfig();
-    document.converterVersion = m_connected  ? m_converterVersion.toStdString()
-                                : EditsKept() ? m_session.Origin().converterVersion
-                                              : m_fileConverterVersion;
-    document.saved = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    QString error;
-    if (!DocumentFiles::Save(path, document, &error)) {
-        ModalSeam::MessageBox(this, kSaveFailedText.arg(error), kSaveCaption, QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
-    m_filePath = path;
-    RememberFile(path);
-    if (m_editingFile) {
-        // The file now holds the edits: they are no longer pending.
-        m_fileConverterVersion = document.converterVersion;
-        m_session.Saved(path.toStdString(), document.converterVersion);
+    if (IsEditingFile()) {
         ShowEditMarks();
         ApplyEnablingRule();
     }
-    Confirm(kSavedText, path);
     UpdateTitle();
-    return true;
-}
-
-void CNubrelDlg::OnFactoryDefaults()
-{
-    LoadConfigAsEdits(ConverterConfig::Factory());
-    ShowHoldings();  // no note about another file's converter stays
-}
-
-void CNubrelDlg::OnBackups()
-{
-    if (IsBusy() || !m_connected)
-        return;
-    const QString version = m_converterVersion;
-    CBackupsDlg backups(Backups::DefaultFolder(), version, m_session.Base(), this);
-    const int result = ModalSeam::Exec(backups);
-    const CBackupsDlg::Item* chosen = backups.Selected();
-    // The converter may have gone, been replaced by another, or an attach begun while the
-    // list was up.
-    if (!chosen || !chosen->document || IsBusy() || !m_connected || m_converterVersion != version)
-        return;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(chosen->entry.path));
-    if (result == CBackupsDlg::Restore) {
-        LoadConfigAsEdits(chosen->document->config);
-        SetStatus(kBackupLoadedText.arg(CBackupsDlg::TimeText(chosen->entry)));
-    } else if (result == CBackupsDlg::OpenDocument) {
-        OpenFile(path);
-    }
 }
 
 void CNubrelDlg::OnRevert()
 {
-    if (IsBusy() || (!m_connected && !m_editingFile && !EditsKept()))
+    if (IsBusy() || (!m_connected && !IsEditingFile() && !EditsKept()))
         return;
     m_session.Execute(edit::BackToBase{});
     ShowSession();

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main dialog: tab control over the six settings pages, status line, Apply and Exit.
-// It supervises the converter link: hot-plug notifications (and a slow safety check) run a
-// tick that attaches, loses or switches converters, then the rule that enables Apply. The
-// converter's I/O runs on a worker thread; attach and Apply results come back as signals,
-// and the window stays responsive meanwhile. Apply writes the changed settings and image and
-// verifies them, after showing the changes and backing up what the converter held.
-// Configurations also come from and go to files: opened as pending edits, saved as the
-// pages hold them, or edited without a converter until one is attached.
+// It lays out and wires; the roles live in classes of their own, which reach it through
+// narrow interfaces. Its connection supervisor (ConnectionSupervisor) runs the ticks and says
+// when to attach, lose or switch converters; each tick ends with the rule that enables Apply.
+// The converter's I/O, the search for it included, runs on a worker thread (ConverterWorker);
+// results come back as signals, and the window stays responsive meanwhile. Apply
+// (ApplyController) writes the changed settings and image and verifies them, after showing
+// the changes and backing up what the converter held. Configurations also come from and go
+// to files (DocumentCommands): opened as pending edits, saved as the pages hold them, or
+// edited without a converter until one is attached.
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QIcon>
 #include <QLabel>
@@ -19,11 +20,12 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "app/ApplyController.h"
+#include "app/ConnectionSupervisor.h"
 #include "app/ConverterWorker.h"
-#include "app/HotplugWatcher.h"
+#include "app/DocumentCommands.h"
 #include "link/ConverterSession.h"
 #include "model/ConfigImage.h"
 #include "model/ConverterConfig.h"
@@ -35,33 +37,14 @@
 class CMainMenu;
 class QAction;
 class QMenu;
-struct ConfigDocument;
 
 // The program icon in its sizes.
 QIcon ProgramIcon();
 
-// Time bounds of the link and the supervisor. Tests shorten them.
-struct SupervisorTiming {
-    static constexpr int kRetryDelayMs = 1000;
-    static constexpr int kMaxRetryDelayMs = 8000;
-
-    int replyTimeoutMs = CHidDevice::kReplyTimeoutMs;  // one exchange's reply
-    // A converter that fails its attach is tried again after retryDelayMs, doubling up to
-    // maxRetryDelayMs while it keeps failing.
-    int retryDelayMs = kRetryDelayMs;
-    int maxRetryDelayMs = kMaxRetryDelayMs;
-    // The clock the pause before a retry is measured by, in milliseconds (monotonic); empty:
-    // the system's steady clock. Tests step it by hand.
-    std::function<qint64()> clockMs;
-    // A tick runs at least this often, for what notifications may miss (a folder that could
-    // not be watched, a lost notification). Slow: each wakeup of an idle program costs power.
-    int safetyCheckMs = 5000;
-    // A sequence that takes longer than this shows the busy cursor and says so on the
-    // status line; a quick one does not flicker.
-    int busyNoticeMs = 150;
-};
-
-class CNubrelDlg : public QDialog {
+class CNubrelDlg : public QDialog,
+                   private ConnectionSupervisor::Client,
+                   private DocumentCommands::Window,
+                   private ApplyController::Window {
     Q_OBJECT
 public:
     static constexpr int kVendorId = ConverterSession::kVendorId;
@@ -125,9 +108,13 @@ public:
     explicit CNubrelDlg(QWidget* parent = nullptr, const Timing& timing = Timing());
     ~CNubrelDlg() override;
 
-    // One tick: find, attach or lose the converter, then the Apply-enabling rule. An attach
-    // it starts runs on the worker; its result arrives later (IsBusy() until then).
+    // One tick: the supervisor looks for the converter on the worker (its answer attaches,
+    // loses or switches converters when it comes), then the Apply-enabling rule. An attach
+    // runs on the worker; its result arrives later (IsBusy() until then).
     void Tick();
+    // The connection supervisor: its search in flight, its retry timer.
+    const ConnectionSupervisor& Supervisor() const { return m_supervisor; }
+    ConnectionSupervisor& Supervisor() { return m_supervisor; }
     // The Apply button's handler: starts the writes on the worker.
     void OnApply();
     // Ends the dialog the way the Exit button does.
@@ -141,35 +128,35 @@ public:
     // The configuration as Apply and Save as write it now: what the converter (or the open
     // file) holds with the parts the pages touched (EditSession::Outgoing), and the judgement
     // time as the function page's field shows it; the kept settings byte included.
-    ConverterConfig PagesConfig() const;
+    ConverterConfig PagesConfig() const override;
     // Puts a configuration into the session as pending edits: every page whose share of it
     // differs from what the converter (or the open file) holds gets its change flag. With
     // a converter attached its own kept settings byte stays. With neither a converter nor
     // a file, the pages become an unnamed file being edited.
-    void LoadConfigAsEdits(const ConverterConfig& config);
+    void LoadConfigAsEdits(const ConverterConfig& config) override;
     // The attached converter's version text; empty without one.
-    const QString& ConverterVersion() const { return m_converterVersion; }
+    const QString& ConverterVersion() const override { return m_converterVersion; }
     // The attached converter's version text, else the open file's name, else empty.
     QString DocumentTitle() const;
     // The files last opened or saved, newest first (kept in the program's settings).
-    static QStringList RecentFiles();
+    static QStringList RecentFiles() { return DocumentCommands::RecentFiles(); }
 
     // SIGINT, SIGTERM or SIGHUP (delivered through the event loop). Without a write in
     // flight the dialog ends at once. During a write the write finishes first and the
     // dialog then ends without a box; a second signal stops at once, after saying on
     // standard error where the backup is and which command writes it back.
-    void OnTerminationSignal(int signal);
+    void OnTerminationSignal(int signal) { m_apply.OnTerminationSignal(signal); }
     // The signal that ended the dialog, or 0.
-    int TerminationSignal() const { return m_quitSignal; }
+    int TerminationSignal() const { return m_apply.TerminationSignal(); }
     // The backup taken before the last Apply; empty before any.
-    const std::string& LastBackupPath() const { return m_lastBackupPath; }
+    const std::string& LastBackupPath() const { return m_apply.LastBackupPath(); }
     // The retry timer's time left, in ms; -1 when it is not running.
-    int RetryDueInMs() const { return m_retryTimer.isActive() ? m_retryTimer.remainingTime() : -1; }
+    int RetryDueInMs() const { return m_supervisor.RetryDueInMs(); }
 
     // The commands of the file menu. Open and Save as ask for the file name.
-    void OnOpen();
-    void OnSaveAs();
-    void OnFactoryDefaults();
+    void OnOpen() { m_documents.OnOpen(); }
+    void OnSaveAs() { m_documents.OnSaveAs(); }
+    void OnFactoryDefaults() { m_documents.OnFactoryDefaults(); }
     void OnRevert();
     // The edit menu: takes the last edit back, does the last one taken back again.
     void OnUndo();
@@ -180,18 +167,18 @@ public:
     static QString StepName(const EditSession::Step& step);
     // Lists the attached converter's backups; the one the user restores becomes pending
     // edits (written by Apply, after a new backup), or it is opened as a document.
-    void OnBackups();
+    void OnBackups() { m_documents.OnBackups(); }
     // Opens a configuration file: with a converter as pending edits, without one as the file
     // being edited. A broken file is reported in a box and changes nothing. False then.
-    bool OpenFile(const QString& path);
+    bool OpenFile(const QString& path) { return m_documents.OpenFile(path); }
     // Saves PagesConfig() as a configuration file; a failure is reported in a box.
-    bool SaveFile(const QString& path);
+    bool SaveFile(const QString& path) { return m_documents.SaveFile(path); }
     // A file is being edited without a converter.
-    bool IsEditingFile() const { return m_editingFile; }
+    bool IsEditingFile() const { return m_documents.IsEditingFile(); }
     // The converter went away with edits pending: they are kept for it (or another) to come.
-    bool EditsKept() const { return !m_connected && m_session.Origin().kind == ConfigOrigin::Kind::Lost; }
+    bool EditsKept() const override { return !m_connected && m_session.Origin().kind == ConfigOrigin::Kind::Lost; }
     // The file last opened or saved; empty when none.
-    const QString& FilePath() const { return m_filePath; }
+    const QString& FilePath() const { return m_documents.FilePath(); }
     // The converter's configuration as last read or written (the open file's when editing one).
     const ConverterConfig& BaseConfig() const { return m_session.Base(); }
     // The one owner of the configuration being edited; the pages are its views.
@@ -207,9 +194,9 @@ public:
     // The menu bar; commands are added to its menus (CMainMenu::FileMenu()).
     CMainMenu& MainMenu() { return *m_mainMenu; }
 
-    bool IsConnected() const { return m_connected; }
+    bool IsConnected() const override { return m_connected; }
     // An attach or an Apply is running on the worker.
-    bool IsBusy() const { return m_busy != Busy::None; }
+    bool IsBusy() const override { return m_busy != Busy::None; }
     bool IsApplyEnabled() const { return m_applyEnabled; }
     // The image as the converter (or the open file) holds it: the session's base.
     const ConfigImage& Image() const { return m_session.Base().image; }
@@ -230,77 +217,66 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows the changes a write is about to make; false (and a tick) when the user cancels.
-    bool Review(const std::vector<ConfigChange>& changes);
     enum class Busy { None, Attaching, Applying };
 
     void OnTabChanged(int selection);
     // Enables the key buttons of the keys the function page's keyboard type has.
     void ShowKeyboardType();
     // Runs Tick soon, once, through the event loop (so that it also runs inside a box).
-    void RequestTick();
-    void Supervise();
-    qint64 NowMs() const;
-    void WatchRoots();
-    void StartAttach(const std::string& path);
+    void RequestTick() override { m_supervisor.RequestTick(); }
+    // What the supervisor asks of the window (ConnectionSupervisor::Client).
+    void RunTick() override { Tick(); }
+    bool MaySupervise() const override;
+    const std::string& AttachedPath() const override { return m_devicePath; }
+    void AttachConverter(const std::string& path) override;
+    void PromptForConverter() override;
     void OnAttached(const QString& path, const LinkStatus& status, const ConverterSnapshot& snapshot);
     void Load(const std::string& path, const ConverterSnapshot& snapshot, bool attachSession = true);
     // A converter attached while edits were kept for a lost one: the same converter takes
     // them up again; for another one (or a changed one) the user says whether to keep them.
     void Reattach(const std::string& path, const ConverterSnapshot& snapshot);
     void AttachFailed(const std::string& path, const LinkStatus& status);
-    // The result of the write path: a backup that failed is said in a box; otherwise the
-    // writes' result goes on as OnApplied.
-    void OnWritten(const ConfigWriteResult& result);
-    void OnApplied(const ApplyResult& result);
-    // After a failed Apply: says that the converter may hold part of the new configuration,
-    // names the backup and offers to write it back.
-    void ApplyFailed();
-    // Writes the backup taken before the last Apply back, after the review; the pages keep
-    // their edits. False when nothing was started.
-    bool StartRestoreBackup();
-    // The Apply sequence after the review and the backup; false when nothing was started.
-    bool StartApply();
+    // What Apply asks of the window (ApplyController::Window).
+    bool TakeFieldsForWrite() override;
+    void SetWriting(bool writing) override;
+    void AcceptWritten() override;
+    void End() override;
     // Every page shows the session's current configuration; keyboardType: the key pages
     // also enable the keys of the keyboard type shown.
     void ShowSession(bool keyboardType = true);
     // The key and kana pages mark the keys that differ from the session's base.
-    void ShowEditMarks();
-    // Makes the pages show a file being edited without a converter.
-    void EditFile(const QString& path, const ConfigDocument& document);
+    void ShowEditMarks() override;
     // After the close question: false when the dialog is to stay open.
     bool ResolvePendingEditsAtClose();
-    // Before Open drops edits that cannot be taken back: saves them, drops them or keeps
-    // them; false when Open is not to go on.
-    bool ResolvePendingEditsBeforeOpen();
-    // Save as; false when no file was chosen or it could not be saved.
-    bool SaveAsChosen();
+    // What the document commands ask of the window (DocumentCommands::Window).
+    bool TakeFieldsForSave() override;
+    void ShowOpenedFile() override;
+    void ShowSaved() override;
     void UpdateCommands();
     // The edit menu's items follow the session's history.
     void UpdateHistoryCommands();
     void SetBusy(Busy busy);
     // Lets the converter go; edits pending stay kept for it. Then the removal status text.
-    void LoseConverter();
+    void LoseConverter() override;
     void ClearChangeFlags();
     void DisableApply();
     void ApplyEnablingRule();
-    void SetStatus(const QString& text);
+    void SetStatus(const QString& text) override;
     // The Apply button and its menu item together.
     void EnableApplyButton(bool enabled);
     // The window title: what the window holds (the file being edited, else the attached
     // converter) and a modified mark while edits are pending.
     void UpdateTitle();
     // One line on the status line: text with %1 the file's name, shortened to fit.
-    void Confirm(const QString& text, const QString& path);
+    void Confirm(const QString& text, const QString& path) override;
     // The status line says what the window holds: the converter's version text, or the file.
-    void ShowHoldings();
-    void RememberFile(const QString& path);
-    void FillRecentMenu();
+    void ShowHoldings() override;
     void ShowStatus();  // the data exchange towards control 1001
 
     QIcon m_icon;
     Timing m_timing;
     EditSession m_session;  // before the pages, which show it
+    DocumentCommands m_documents;  // the file the window holds, and its commands
     QTabWidget m_tabControl;
     CFunctionPage m_functionPage;
     CKeyMap1Page m_keyMap1Page;
@@ -310,10 +286,9 @@ private:
     QPushButton m_applyButton;
     QPushButton m_exitButton;
     ConverterWorker m_worker;
-    HotplugWatcher m_watcher;
-    QTimer m_safetyTimer;
+    ConnectionSupervisor m_supervisor;  // after the worker, which it asks
+    ApplyController m_apply;
     QMetaObject::Connection m_focusConnection;  // the default-button rule, dropped first on destruction
-    QTimer m_retryTimer;
     QTimer m_busyNotice;
     CMainMenu* m_mainMenu = nullptr;  // owned as a child widget
 
@@ -322,9 +297,6 @@ private:
     QString m_statusText;
     bool m_applyEnabled = false;
     QString m_converterVersion;   // of the attached converter
-    bool m_editingFile = false;
-    QString m_filePath;
-    std::string m_fileConverterVersion;  // the open file's converter version text
     QAction* m_openAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_factoryAction = nullptr;
@@ -335,19 +307,6 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
 
-    // Back-off for a converter that is found but fails: the path and when it may be tried again.
-    std::string m_failedPath;
-    qint64 m_failedAtMs = -1;  // NowMs() at the last failed attach; -1: none
-    int m_retryDelayMs = 0;
-    bool m_tickQueued = false;
-
     Busy m_busy = Busy::None;
     QPointer<QWidget> m_focusBeforeBusy;
-    bool m_reviewing = false;       // the list of changes before an Apply is up
-    bool m_closeRequested = false;  // Exit while an Apply was writing
-    bool m_deviceGone = false;      // the attached converter's device went away under an exchange
-    std::string m_lastBackupPath;   // the backup taken before the last Apply
-    bool m_restoringBackup = false;  // the write running brings that backup back
-    ConverterConfig m_restoreTarget;  // what it writes
-    int m_quitSignal = 0;           // the termination signal received, 0 none
 };

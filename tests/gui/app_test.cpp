@@ -25,6 +25,7 @@
 #include "pages/KeyMapPages.h"
 #include "pages/ModalSeam.h"
 #include "pages/OyaMapPage.h"
+#include "support/EmulatedConverter.h"
 #include "support/ModalRecorder.h"
 
 class AppTest : public QObject {
@@ -99,7 +100,7 @@ void AppTest::startUpState()
 
     // No converter: a tick changes nothing and shows nothing.
     ModalRecorder boxes;
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(!dlg.IsConnected());
     QCOMPARE(status->text(), QStringLiteral("[SHIFT]+[CTRL]+[かな漢字] を押して接続してください。"));
     QVERIFY(boxes.Boxes().empty());

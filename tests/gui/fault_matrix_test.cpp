@@ -185,7 +185,7 @@ void FaultMatrixTest::attach()
     FaultAt faultAt(converter.Host(), index, Fault(fault));
     CNubrelDlg dlg(nullptr, Quick());
 
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(faultAt.WaitForIdle(dlg));
     // The attach stopped at the fault, and nothing of it reached the pages.
     QCOMPARE(Exchanges(converter.Host()), AttachWords().mid(0, index + 1));

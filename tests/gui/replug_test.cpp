@@ -106,7 +106,7 @@ void ReplugTest::editsSurviveAReplug()
     // Unplugged: the edit stays, with nothing to write it to; no box, not even on a tick.
     first->Unplug();
     QVERIFY(WaitForDetach(dlg));
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QCOMPARE(dlg.StatusText(), CNubrelDlg::kRemovedKeptText);
     QVERIFY(dlg.AnyChanged());
     QVERIFY(dlg.OyaMapPage(1).ChangeFlag());
@@ -138,7 +138,7 @@ void ReplugTest::editsSurviveAReplug()
     CServedConverter& back = other ? static_cast<CServedConverter&>(*other) : first.Host();
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(WaitForIdle(dlg));
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     if (answer == QMessageBox::NoButton) {
         QVERIFY(boxes.Boxes().empty());
     } else {

@@ -179,6 +179,8 @@ private slots:
     void whileTheProgramHoldsTheConverterNubrelctlIsToldItIsInUse();
     void anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach();
     void aSlowConverterLeavesTheWindowResponsive();
+    void ticksDuringASearchMakeOneMoreSearchAndLeaveTheWindowIdle();
+    void aSearchThatStartsAnAttachDropsTheSearchAskedForMeanwhile();
     void exitDuringAnApplyWaitsForTheWrite();
 };
 
@@ -220,7 +222,7 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
     QVERIFY(boxes.Boxes().empty());
 
     // Later ticks find the same converter, change nothing and send nothing.
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(!dlg.IsBusy());
     QCOMPARE(status->text(), version);
     QVERIFY(dlg.IsConnected());
@@ -239,7 +241,7 @@ void SupervisorTest::removalKeepsChangesAndReattachAsks()
     dlg.OyaMapPage(1).SetSlot(0x04, 0x55);
     dlg.OyaMapPage(1).SetChangeFlag(true);
     dlg.FunctionPage().SetChangeFlag(true);
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(dlg.ApplyButton().isEnabled());
 
     converter->Unplug();
@@ -255,7 +257,7 @@ void SupervisorTest::removalKeepsChangesAndReattachAsks()
     QVERIFY(boxes.Boxes().empty());
 
     // Ticks while nothing is plugged in change nothing.
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QCOMPARE(dlg.StatusText(), kRemovedKept);
     QVERIFY(boxes.Boxes().empty());
 
@@ -303,7 +305,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     CNubrelDlg dlg(nullptr, Quick());  // not shown
 
     // The attach stops at the unanswered request, and nothing is taken over from the converter.
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(dlg.IsBusy());
     QVERIFY(WaitForIdle(dlg));
     const QStringList attach = AttachWords();
@@ -325,7 +327,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
 
     // It answers again, but the very next tick does not try yet: no attach on every tick.
     converter->Answer();
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(!dlg.IsBusy());
     QVERIFY(!dlg.IsConnected());
     QVERIFY(Exchanges(converter.Host()).isEmpty());
@@ -333,7 +335,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
 
     // An edit in the meantime counts as one made without a converter.
     dlg.FunctionPage().SetChangeFlag(true);
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QCOMPARE(boxes.CountCaption(QStringLiteral("Warning")), 1);
     QVERIFY(!dlg.ApplyButton().isEnabled());
 
@@ -366,7 +368,7 @@ void SupervisorTest::openFailureNamesOnlyAPermissionProblem()
         OrdinaryUser user;
         if (!user.Ok())
             QSKIP("cannot check file access as an ordinary user");
-        dlg.Tick();
+        QVERIFY(TickAndWait(dlg));
         QVERIFY(WaitForIdle(dlg));
     }
     QVERIFY(!dlg.IsConnected());
@@ -382,7 +384,7 @@ void SupervisorTest::openFailureNamesOnlyAPermissionProblem()
 
     // Once the converter is gone, the status line asks for one again.
     entry.Remove();
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QCOMPARE(dlg.StatusText(), kPrompt);
 }
 
@@ -459,7 +461,7 @@ void SupervisorTest::aNodeRefusedAtFirstIsAttachedWhenItsPermissionsChange()
         OrdinaryUser user;
         if (!user.Ok())
             QSKIP("cannot check file access as an ordinary user");
-        dlg.Tick();
+        QVERIFY(TickAndWait(dlg));
         QVERIFY(WaitForIdle(dlg));
         QVERIFY(!dlg.IsConnected());
         QVERIFY2(dlg.StatusText().startsWith(QStringLiteral("親指シフト変換器を開く権限がありません。")),
@@ -482,7 +484,7 @@ void SupervisorTest::aConverterInUseIsNamedAndRetried()
     QVERIFY(other->Open(converter->DevicePath()));
     converter->RecordRequests(true);
     CNubrelDlg dlg(nullptr, Quick());
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(WaitForIdle(dlg));
     QVERIFY(!dlg.IsConnected());
     QCOMPARE(dlg.StatusText(), CNubrelDlg::kInUseText);
@@ -512,25 +514,25 @@ void SupervisorTest::retriesComeAtTheStatedPausesWhateverWakesTheProgram()
     timing.clockMs = [&now] { return now; };
     CNubrelDlg dlg(nullptr, timing);
 
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(WaitForIdle(dlg));
     QCOMPARE(dlg.StatusText(), CNubrelDlg::kInUseText);
     for (const int pause : {1000, 2000, 4000, 8000, 8000}) {
         const qint64 failedAt = now;
         // Early: a quarter of the pause has passed.
         now = failedAt + pause / 4;
-        dlg.Tick();
+        QVERIFY(TickAndWait(dlg));
         QVERIFY(!dlg.IsBusy());
         const int rest = pause - pause / 4;
         QVERIFY2(dlg.RetryDueInMs() > rest - 100 && dlg.RetryDueInMs() <= rest,
                  qPrintable(QStringLiteral("pause %1: retry due in %2 ms").arg(pause).arg(dlg.RetryDueInMs())));
         // Still 1 ms early: nothing yet.
         now = failedAt + pause - 1;
-        dlg.Tick();
+        QVERIFY(TickAndWait(dlg));
         QVERIFY(!dlg.IsBusy());
         // Due: the retry runs, and fails again.
         now = failedAt + pause;
-        dlg.Tick();
+        QVERIFY(TickAndWait(dlg));
         QVERIFY(dlg.IsBusy());
         QVERIFY(WaitForIdle(dlg));
         QVERIFY(!dlg.IsConnected());
@@ -572,11 +574,11 @@ void SupervisorTest::anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnA
     // A pending edit on the first converter.
     dlg.OyaMapPage(0).SetSlot(0x04, 0x55);
     dlg.OyaMapPage(0).SetChangeFlag(true);
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(dlg.ApplyButton().isEnabled());
 
     first->Unplug();
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     // The first converter is gone, its edits kept; the second one is being read.
     QCOMPARE(dlg.StatusText(), kRemovedKept);
     QVERIFY(dlg.AnyChanged());
@@ -608,10 +610,55 @@ void SupervisorTest::aSlowConverterLeavesTheWindowResponsive()
     QTimer probe;
     connect(&probe, &QTimer::timeout, &dlg, [&] { probesWhileBusy += dlg.IsBusy() ? 1 : 0; });
     probe.start(5);
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     QVERIFY(dlg.IsBusy());
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(probesWhileBusy >= 3);
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::ticksDuringASearchMakeOneMoreSearchAndLeaveTheWindowIdle()
+{
+    // Ticks that come while the worker looks for the converter make one more search after
+    // it, not one each. A search alone leaves the window as it is: nothing busy, the pages
+    // take input, no busy cursor.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    converter->Unplug();
+    CNubrelDlg::Timing timing = Quick();
+    timing.safetyCheckMs = 60000;  // only the ticks run here
+    CNubrelDlg dlg(nullptr, timing);
+    QVERIFY(TickAndWait(dlg));  // the constructor's first tick is in too
+    int answers = 0;
+    connect(&dlg.Supervisor(), &ConnectionSupervisor::FindAnswered, &dlg, [&] { ++answers; });
+    for (int tick = 0; tick < 3; ++tick)
+        dlg.Tick();
+    QVERIFY(dlg.Supervisor().IsFinding());
+    QVERIFY(!dlg.IsBusy());
+    QVERIFY(dlg.FunctionPage().isEnabled());
+    QVERIFY(!dlg.testAttribute(Qt::WA_SetCursor));
+    QVERIFY(QTest::qWaitFor([&] { return !dlg.Supervisor().IsFinding(); }, 10000));
+    QCOMPARE(answers, 2);
+    QVERIFY(!dlg.IsConnected());
+    QVERIFY(boxes.Boxes().empty());
+}
+
+void SupervisorTest::aSearchThatStartsAnAttachDropsTheSearchAskedForMeanwhile()
+{
+    // The answer of a search starts an attach: the search a tick asked for meanwhile does not
+    // run beside it (the attach's end asks for the next tick), and the converter is read once.
+    ModalRecorder boxes;
+    EmulatedConverter converter;
+    converter->RecordRequests(true);
+    CNubrelDlg dlg(nullptr, Quick());
+    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));  // its own tick comes while the first search runs
+    QVERIFY(dlg.IsBusy());
+    QVERIFY(!dlg.Supervisor().IsFinding());
+    QVERIFY(WaitForAttach(dlg));
+    QVERIFY(WaitForIdle(dlg));
+    QCOMPARE(Exchanges(converter.Host()), AttachWords());
+    QCOMPARE(dlg.DevicePath(), converter->DevicePath());
     QVERIFY(boxes.Boxes().empty());
 }
 
@@ -627,7 +674,7 @@ void SupervisorTest::exitDuringAnApplyWaitsForTheWrite()
     converter->SetRequestHook([](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(5); });
     dlg.OyaMapPage(2).SetSlot(0x10, 0x21);
     dlg.OyaMapPage(2).SetChangeFlag(true);
-    dlg.Tick();
+    QVERIFY(TickAndWait(dlg));
     dlg.OnApply();
     QVERIFY(dlg.IsBusy());
     dlg.OnCancel();

@@ -36,6 +36,10 @@ private:
 bool WaitForAttach(CNubrelDlg& dlg, int timeoutMs = 10000);
 // Runs poll ticks until the dialog has let the converter go.
 bool WaitForDetach(CNubrelDlg& dlg, int timeoutMs = 10000);
+// Runs one tick and the event loop until the search for the converter that it asked the
+// worker for has been answered and acted on: an attach that the answer started is running
+// when it returns. A tick that starts no search (busy dialog) returns at once.
+bool TickAndWait(CNubrelDlg& dlg, int timeoutMs = 10000);
 // Runs the event loop until the attach or Apply the dialog started has come back (with any
 // box it showed answered).
 bool WaitForIdle(CNubrelDlg& dlg, int timeoutMs = 10000);
