@@ -34,13 +34,10 @@ if(TARGET Qt6::QWindowsVistaStylePlugin)
 endif()
 
 # Qt's Japanese translation, when the Qt build has it (tools/qt-mingw.sh puts it there).
-get_target_property(nubrel_qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
-if(NOT nubrel_qt_core_dll)
-  get_target_property(nubrel_qt_core_dll Qt6::Core IMPORTED_LOCATION)
+set(nubrel_qt_translations "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_ja.qm")
+if(NOT EXISTS "${nubrel_qt_translations}")
+  set(nubrel_qt_translations)
 endif()
-get_filename_component(nubrel_qt_prefix "${nubrel_qt_core_dll}" DIRECTORY)
-get_filename_component(nubrel_qt_prefix "${nubrel_qt_prefix}" DIRECTORY)
-file(GLOB nubrel_qt_translations "${nubrel_qt_prefix}/translations/qtbase_ja.qm")
 
 set(nubrel_qt_conf "${CMAKE_BINARY_DIR}/generated/qt.conf")
 file(WRITE "${nubrel_qt_conf}" "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
