@@ -87,8 +87,8 @@ public:
     static const QString kOtherConverterText;  // %1: the file's converter version text
     static const QString kEditingFileText;     // %1: the file name
     static const QString kCaption;             // "親指シフト変換器 設定", the window title's last part
-    // Captions of the boxes this program adds; the converter's own sequences keep
-    // "Warning", "Error" and "Write".
+    // Captions of the boxes about files, closing and attaching; the boxes of the attach and
+    // Apply sequences are captioned "Warning", "Error" and "Write".
     static const QString kOpenCaption;         // "開く": a file that cannot be opened
     static const QString kSaveCaption;         // "保存": a file that cannot be saved
     static const QString kCloseCaption;        // "終了の確認": pending edits at close
