@@ -20,10 +20,10 @@
 #include "chart/LayoutChart.h"
 #include "pages/ModalSeam.h"
 
-const QString CLayoutCommands::kExportChartText = QStringLiteral("配列表を書き出す(&C)...");
-const QString CLayoutCommands::kPrintText = QStringLiteral("配列表を印刷(&P)...");
-const QString CLayoutCommands::kImportYabText = QStringLiteral("配列ファイルを読み込む(&I)...");
-const QString CLayoutCommands::kExportYabText = QStringLiteral("配列ファイルに書き出す(&E)...");
+const QString LayoutCommands::kExportChartText = QStringLiteral("配列表を書き出す(&C)...");
+const QString LayoutCommands::kPrintText = QStringLiteral("配列表を印刷(&P)...");
+const QString LayoutCommands::kImportYabText = QStringLiteral("配列ファイルを読み込む(&I)...");
+const QString LayoutCommands::kExportYabText = QStringLiteral("配列ファイルに書き出す(&E)...");
 
 namespace {
 
@@ -33,7 +33,7 @@ const QString kWarningCaption = QStringLiteral("配列ファイル");
 const QString kInformationCaption = QStringLiteral("配列ファイル");
 QString ChartFilters()
 {
-    return CLayoutChart::WritesSvg() ? QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)")
+    return LayoutChart::WritesSvg() ? QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)")
                                      : QStringLiteral("PDF (*.pdf);;PNG (*.png)");
 }
 const QString kYabFilters = QStringLiteral("配列ファイル (*.yab);;すべてのファイル (*)");
@@ -65,39 +65,39 @@ bool Write(const QString& path, const QByteArray& bytes, QString& error)
 
 }  // namespace
 
-CLayoutCommands::CLayoutCommands(Host host, QMenu* menu, QAction* before)
+LayoutCommands::LayoutCommands(Host host, QMenu* menu, QAction* before)
     : QObject(menu), m_host(std::move(host))
 {
-    auto add = [&](const QString& text, void (CLayoutCommands::*run)()) {
+    auto add = [&](const QString& text, void (LayoutCommands::*run)()) {
         auto* action = new QAction(text, menu);
         menu->insertAction(before, action);
         connect(action, &QAction::triggered, this, run);
         return action;
     };
-    m_exportChart = add(kExportChartText, &CLayoutCommands::ExportChart);
-    m_print = add(kPrintText, &CLayoutCommands::Print);
+    m_exportChart = add(kExportChartText, &LayoutCommands::ExportChart);
+    m_print = add(kPrintText, &LayoutCommands::Print);
     menu->insertSeparator(before);
-    m_importYab = add(kImportYabText, &CLayoutCommands::ImportYab);
-    m_exportYab = add(kExportYabText, &CLayoutCommands::ExportYab);
+    m_importYab = add(kImportYabText, &LayoutCommands::ImportYab);
+    m_exportYab = add(kExportYabText, &LayoutCommands::ExportYab);
     menu->insertSeparator(before);
 }
 
-QString CLayoutCommands::ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix)
+QString LayoutCommands::ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix)
 {
     return ChooseFileName(m_host.window, caption, QString(), filters, save, suffix);
 }
 
-void CLayoutCommands::Error(const QString& text)
+void LayoutCommands::Error(const QString& text)
 {
     ModalSeam::MessageBox(m_host.window, text, kErrorCaption, QMessageBox::Critical, QMessageBox::Ok);
 }
 
-void CLayoutCommands::ExportChart()
+void LayoutCommands::ExportChart()
 {
     const QString path = ChooseFile(QStringLiteral("配列表を書き出す"), ChartFilters(), true, QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
-    const CLayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());
+    const LayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QByteArray bytes = suffix == QLatin1String("svg")   ? chart.Svg()
                              : suffix == QLatin1String("png") ? chart.Png()
@@ -111,7 +111,7 @@ void CLayoutCommands::ExportChart()
         m_host.done(QStringLiteral("配列表を書き出しました: %1"), path);
 }
 
-void CLayoutCommands::Print()
+void LayoutCommands::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
     // Landscape, with no margins asked for: the printer keeps those it cannot print in, and
@@ -122,19 +122,19 @@ void CLayoutCommands::Print()
     QPrintDialog dialog(&printer, m_host.window);
     if (ModalSeam::Exec(dialog) != QDialog::Accepted)
         return;
-    const CLayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());
+    const LayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());
     QPainter painter;
     if (!painter.begin(&printer)) {
         Error(QStringLiteral("印刷できませんでした。"));
         return;
     }
     const QRectF printable = printer.pageLayout().paintRectPixels(printer.resolution());
-    if (const std::optional<QTransform> placement = CLayoutChart::FullSizePlacement(printable, printer.resolution())) {
+    if (const std::optional<QTransform> placement = LayoutChart::FullSizePlacement(printable, printer.resolution())) {
         painter.setTransform(*placement);
         chart.Paint(painter);
     } else {
         // A sheet too small for the chart at full size gets it scaled down to fit.
-        const QRectF content = CLayoutChart::ContentRect();
+        const QRectF content = LayoutChart::ContentRect();
         const double scale = qMin(printable.width() / content.width(), printable.height() / content.height());
         painter.translate(printable.center());
         painter.scale(scale, scale);
@@ -144,7 +144,7 @@ void CLayoutCommands::Print()
     painter.end();
 }
 
-void CLayoutCommands::ImportYab()
+void LayoutCommands::ImportYab()
 {
     const QString path = ChooseFile(QStringLiteral("配列ファイルを読み込む"), kYabFilters, false, QString());
     if (path.isEmpty())
@@ -184,7 +184,7 @@ void CLayoutCommands::ImportYab()
                               kInformationCaption, QMessageBox::Information, QMessageBox::Ok);
 }
 
-void CLayoutCommands::ExportYab()
+void LayoutCommands::ExportYab()
 {
     const QString path = ChooseFile(QStringLiteral("配列ファイルに書き出す"), kYabFilters, true, QStringLiteral("yab"));
     if (path.isEmpty())

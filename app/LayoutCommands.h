@@ -16,7 +16,7 @@ class QAction;
 class QMenu;
 class QWidget;
 
-class CLayoutCommands : public QObject {
+class LayoutCommands : public QObject {
     Q_OBJECT
 public:
     static const QString kExportChartText;
@@ -34,7 +34,7 @@ public:
     };
 
     // Inserts the four commands into menu before the action before (at the end without one).
-    CLayoutCommands(Host host, QMenu* menu, QAction* before);
+    LayoutCommands(Host host, QMenu* menu, QAction* before);
 
     QAction* ExportChartAction() const { return m_exportChart; }
     QAction* PrintAction() const { return m_print; }

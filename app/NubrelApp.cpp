@@ -101,9 +101,9 @@ void CNubrelApp::LoadQtTranslation()
 namespace {
 // Runs a function once the widget's first frame is painted (from the event loop, after the
 // paint has finished).
-class CAfterFirstPaint : public QObject {
+class AfterFirstPaint : public QObject {
 public:
-    CAfterFirstPaint(QWidget& widget, std::function<void()> then) : m_then(std::move(then))
+    AfterFirstPaint(QWidget& widget, std::function<void()> then) : m_then(std::move(then))
     {
         widget.installEventFilter(this);
     }
@@ -130,7 +130,7 @@ int CNubrelApp::Run()
     // skipping the teardown: bench/startup.sh measures the start-up this way, next to a bare
     // dialog that does the same.
     const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("NUBREL_EXIT_AFTER_FIRST_FRAME") == 1;
-    CAfterFirstPaint afterFirstPaint(dialog, [this, exitAfterFirstFrame] {
+    AfterFirstPaint afterFirstPaint(dialog, [this, exitAfterFirstFrame] {
         if (exitAfterFirstFrame) {
             std::fflush(nullptr);
             std::_Exit(0);

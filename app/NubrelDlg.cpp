@@ -109,7 +109,7 @@ namespace {
 // The program icon, read from the resources one size at a time, when that size is first
 // drawn: QIcon::addFile would decode every file at once, and a platform that shows no
 // window icon (offscreen) never needs any.
-class CProgramIconEngine : public QIconEngine {
+class ProgramIconEngine : public QIconEngine {
 public:
     static constexpr int kSizes[] = {16, 32, 48, 64, 256};
 
@@ -140,7 +140,7 @@ public:
             sizes.append(QSize(side, side));
         return sizes;
     }
-    QIconEngine* clone() const override { return new CProgramIconEngine(*this); }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
     QString key() const override { return QStringLiteral("nubrel-program-icon"); }
 
 private:
@@ -166,7 +166,7 @@ QIcon ProgramIcon()
     static QIcon* icon = nullptr;
     if (!icon) {
         Q_INIT_RESOURCE(nubrel);
-        icon = new QIcon(new CProgramIconEngine);
+        icon = new QIcon(new ProgramIconEngine);
         qAddPostRoutine([] {
             delete icon;
             icon = nullptr;
@@ -183,7 +183,7 @@ constexpr int kAltKeyButton = 1080;
 
 // Tabs as tall as a native tab control's, so that the tab row ends above the pages, which
 // lie 32 pixels below the dialog's top edge.
-class CTabStyle : public QProxyStyle {
+class TabStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
@@ -237,7 +237,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
 
     // The template's controls. The pages were created after the tab control, so they lie over it.
     PlaceControl(&m_tabControl, 1000, units, 7, 7, 302, 165);
-    auto* tabStyle = new CTabStyle;
+    auto* tabStyle = new TabStyle;
     tabStyle->setParent(this);
     m_tabControl.setStyle(tabStyle);
     m_tabControl.tabBar()->setStyle(tabStyle);
@@ -324,7 +324,7 @@ CNubrelDlg::CNubrelDlg(QWidget* parent, const Timing& timing)
     m_undoAction = historyCommand(kUndoText, QKeySequence::keyBindings(QKeySequence::Undo), &CNubrelDlg::OnUndo);
     m_redoAction = historyCommand(kRedoText, redoKeys, &CNubrelDlg::OnRedo);
     m_session.SetObserver([this](const EditSession::Step&) { UpdateHistoryCommands(); });
-    new CLayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
+    new LayoutCommands({this, [this] { return PagesConfig(); }, [this](const ConverterConfig& c) { LoadConfigAsEdits(c); },
                          [this] { return DocumentTitle(); },
                          [this](const QString& text, const QString& path) { Confirm(text, path); }},
                         m_mainMenu->FileMenu(), m_mainMenu->ExitAction());

@@ -18,7 +18,7 @@ constexpr double kUsbFloorMsPerExchange = 2.0;  // 1 ms frame each way at full s
 // An emulated converter found and opened the way the program does it.
 struct Attached {
     testsupport::TempDir temp;
-    CEmulatorHost host{temp.Path() + "/emu"};
+    EmulatorHost host{temp.Path() + "/emu"};
     testsupport::EnvOverride env{host.SysfsRoot(), host.DevRoot()};
     ConverterSession session;
 

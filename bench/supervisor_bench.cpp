@@ -45,11 +45,11 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 std::vector<double> PlugToFirstRequest(int plugs)
 {
     testsupport::TempDir temp;
-    CEmulatorHost host(temp.Path() + "/emu");
+    EmulatorHost host(temp.Path() + "/emu");
     testsupport::EnvOverride env(host.SysfsRoot(), host.DevRoot());
     host.Unplug();
     std::atomic<Clock::rep> firstRequest{0};
-    host.SetRequestHook([&](const CEmulatedConverter::Report&, CEmulatedConverter&) {
+    host.SetRequestHook([&](const EmulatedConverter::Report&, EmulatedConverter&) {
         Clock::rep none = 0;
         firstRequest.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
     });
@@ -109,8 +109,8 @@ double LongestGapIdle(double ms)
 double LongestGapDuringSlowAttach(int replyMs, double& attachMs)
 {
     testsupport::TempDir temp;
-    CEmulatorHost host(temp.Path() + "/emu");
-    host.SetRequestHook([replyMs](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(replyMs); });
+    EmulatorHost host(temp.Path() + "/emu");
+    host.SetRequestHook([replyMs](const EmulatedConverter::Report&, EmulatedConverter& c) { c.ArmLate(replyMs); });
     testsupport::EnvOverride env(host.SysfsRoot(), host.DevRoot());
     CNubrelDlg dlg;
     dlg.show();

@@ -25,19 +25,19 @@ namespace {
 // The grid: positions in key pitches from the left edge of the digit row's "1" key and the
 // top of the digit row. The rows are set off as on the keyboard: the Q row half a key, the
 // A row three quarters, the Z row one and a quarter.
-constexpr double kPitch = CLayoutChart::kKeyPitch;
-constexpr double kGap = CLayoutChart::kKeyPitch - CLayoutChart::kKeySize;
+constexpr double kPitch = LayoutChart::kKeyPitch;
+constexpr double kGap = LayoutChart::kKeyPitch - LayoutChart::kKeySize;
 constexpr std::array<double, 4> kRowOffset{0, 0.5, 0.75, 1.25};
 // The grid's left and right edges in pitches (the keys left of "Q" start three quarters of
 // a key left of "1"; "ENT" and the right "SHIFT" end at 13.75), centred on the sheet.
 constexpr double kGridLeft = -0.75;
 constexpr double kGridRight = 13.75;
-constexpr double kOriginX = (CLayoutChart::kSheet.width() - ((kGridRight - kGridLeft) * kPitch - kGap)) / 2 - kGridLeft * kPitch;
+constexpr double kOriginX = (LayoutChart::kSheet.width() - ((kGridRight - kGridLeft) * kPitch - kGap)) / 2 - kGridLeft * kPitch;
 constexpr double kTitleTop = 400;
 constexpr double kTitleHeight = 90;
 constexpr double kOriginY = 620;
 constexpr double kThumbRow = 4;
-constexpr double kLegendTop = kOriginY + kThumbRow * kPitch + CLayoutChart::kKeySize + 110;
+constexpr double kLegendTop = kOriginY + kThumbRow * kPitch + LayoutChart::kKeySize + 110;
 constexpr double kLegendHeight = 66;
 
 // A key of the grid: column and row in pitches, width and height in pitches.
@@ -131,12 +131,12 @@ QString FaceOf(const ConfigImage& image, std::size_t map, std::uint8_t slot)
 
 }  // namespace
 
-CLayoutChart::CLayoutChart(const ConverterConfig& config, QString source, QDate date)
+LayoutChart::LayoutChart(const ConverterConfig& config, QString source, QDate date)
     : m_config(config), m_source(std::move(source)), m_date(date)
 {
 }
 
-CLayoutChart::KeyFaces CLayoutChart::Faces(std::size_t key) const
+LayoutChart::KeyFaces LayoutChart::Faces(std::size_t key) const
 {
     const KanaKeyDef& def = KanaKeyDefs()[key];
     KeyFaces faces{def.slot, QString::fromUtf16(def.caption), {}, {}};
@@ -160,13 +160,13 @@ CLayoutChart::KeyFaces CLayoutChart::Faces(std::size_t key) const
     return faces;
 }
 
-QRectF CLayoutChart::KeyRect(std::size_t key)
+QRectF LayoutChart::KeyRect(std::size_t key)
 {
     const auto [row, column] = GridPlace(key);
     return GridRect(kRowOffset[row] + static_cast<double>(column), static_cast<double>(row));
 }
 
-std::vector<CLayoutChart::OtherKey> CLayoutChart::OtherKeys() const
+std::vector<LayoutChart::OtherKey> LayoutChart::OtherKeys() const
 {
     // What a thumb key sends, by the settings record.
     auto sends = [this](std::size_t byte) { return UsageName(FunctionSettings::At(m_config.record, byte)); };
@@ -186,14 +186,14 @@ std::vector<CLayoutChart::OtherKey> CLayoutChart::OtherKeys() const
     };
 }
 
-QRectF CLayoutChart::ContentRect()
+QRectF LayoutChart::ContentRect()
 {
     const double left = kOriginX + kGridLeft * kPitch;
     const double right = kOriginX + kGridRight * kPitch - kGap;
     return {QPointF(left, kTitleTop), QPointF(right, kLegendTop + kLegendHeight)};
 }
 
-std::optional<QTransform> CLayoutChart::FullSizePlacement(const QRectF& printable, int resolution)
+std::optional<QTransform> LayoutChart::FullSizePlacement(const QRectF& printable, int resolution)
 {
     // Device pixels per tenth of a millimetre.
     const double scale = resolution / 254.0;
@@ -207,13 +207,13 @@ std::optional<QTransform> CLayoutChart::FullSizePlacement(const QRectF& printabl
     return transform;
 }
 
-QString CLayoutChart::Title() const
+QString LayoutChart::Title() const
 {
     const QString title = QStringLiteral("親指シフト配列");
     return m_source.isEmpty() ? title : title + QStringLiteral(" — ") + m_source;
 }
 
-void CLayoutChart::Paint(QPainter& painter) const
+void LayoutChart::Paint(QPainter& painter) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -290,7 +290,7 @@ void CLayoutChart::Paint(QPainter& painter) const
     painter.restore();
 }
 
-bool CLayoutChart::WritesSvg()
+bool LayoutChart::WritesSvg()
 {
 #if NUBREL_CHART_SVG
     return true;
@@ -299,7 +299,7 @@ bool CLayoutChart::WritesSvg()
 #endif
 }
 
-QByteArray CLayoutChart::Svg() const
+QByteArray LayoutChart::Svg() const
 {
 #if NUBREL_CHART_SVG
     QBuffer buffer;
@@ -326,7 +326,7 @@ QByteArray CLayoutChart::Svg() const
     return {};
 #endif
 }
-QByteArray CLayoutChart::Pdf() const
+QByteArray LayoutChart::Pdf() const
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -348,7 +348,7 @@ QByteArray CLayoutChart::Pdf() const
     return buffer.data();
 }
 
-QByteArray CLayoutChart::Png() const
+QByteArray LayoutChart::Png() const
 {
     QImage image(kSheet, QImage::Format_RGB32);
     image.setDotsPerMeterX(10000);

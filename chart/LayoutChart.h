@@ -25,7 +25,7 @@
 
 class QPainter;
 
-class CLayoutChart {
+class LayoutChart {
 public:
     // The sheet: A4 landscape in tenths of a millimetre.
     static constexpr QSize kSheet{2970, 2100};
@@ -42,7 +42,7 @@ public:
     };
 
     // source names the configuration: the converter's version text or the file name.
-    CLayoutChart(const ConverterConfig& config, QString source, QDate date);
+    LayoutChart(const ConverterConfig& config, QString source, QDate date);
 
     // The 45 kana keys in the kana pages' order, and where each lies on the sheet.
     KeyFaces Faces(std::size_t key) const;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/ctl/Commands.h"
-#include "tools/ctl/WriteConfiguration.h"
+#include "ctl/Commands.h"
+#include "ctl/WriteConfiguration.h"
 
 namespace ctl {
 

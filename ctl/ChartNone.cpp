@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A build without Qt: no chart.
-#include "tools/ctl/Chart.h"
+#include "ctl/Chart.h"
 
-#include "tools/ctl/Messages.h"
+#include "ctl/Messages.h"
 
 bool ChartAvailable()
 {

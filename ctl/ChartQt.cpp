@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The chart drawn by the chart library (chart/LayoutChart.h). Qt needs an application object for its fonts;
 // nubrelctl opens no window, so it takes the offscreen platform unless told otherwise.
-#include "tools/ctl/Chart.h"
+#include "ctl/Chart.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "chart/LayoutChart.h"
-#include "tools/ctl/Messages.h"
+#include "ctl/Messages.h"
 
 bool ChartAvailable()
 {
@@ -39,7 +39,7 @@ bool RenderChart(const ConverterConfig& config, const std::string& source, Chart
         app = std::make_unique<QGuiApplication>(argc, argv);
 #endif
     }
-    const CLayoutChart chart(config, QString::fromStdString(source), QDate::currentDate());
+    const LayoutChart chart(config, QString::fromStdString(source), QDate::currentDate());
     QByteArray bytes;
     switch (format) {
     case ChartFormat::Svg: bytes = chart.Svg(); break;

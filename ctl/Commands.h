@@ -4,7 +4,7 @@
 // the command's counts) and gives the exit status.
 #pragma once
 
-#include "tools/ctl/Ctl.h"
+#include "ctl/Ctl.h"
 
 namespace ctl {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/ctl/Ctl.h"
+#include "ctl/Ctl.h"
 
 #include <cstdio>
 #include <cstdlib>

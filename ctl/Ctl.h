@@ -13,7 +13,7 @@
 #include "link/ConverterSession.h"
 #include "format/ConfigFile.h"
 #include "model/ConverterConfig.h"
-#include "tools/ctl/Messages.h"
+#include "ctl/Messages.h"
 
 namespace ctl {
 

@@ -10,7 +10,7 @@
 #include "model/FunctionSettings.h"
 #include "model/KeyTable.h"
 #include "model/Utf8.h"
-#include "tools/ctl/Commands.h"
+#include "ctl/Commands.h"
 
 namespace ctl {
 

@@ -7,7 +7,7 @@
 
 #include "model/ConfigImage.h"
 #include "model/KeyTable.h"
-#include "tools/ctl/Commands.h"
+#include "ctl/Commands.h"
 
 namespace ctl {
 

@@ -15,8 +15,8 @@
 #include "format/SafeFile.h"
 #include "model/Utf8.h"
 #include "format/YabFile.h"
-#include "tools/ctl/Chart.h"
-#include "tools/ctl/Commands.h"
+#include "ctl/Chart.h"
+#include "ctl/Commands.h"
 
 namespace ctl {
 

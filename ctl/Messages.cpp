@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/ctl/Messages.h"
+#include "ctl/Messages.h"
 #include "model/Locale.h"
 
 #include <algorithm>

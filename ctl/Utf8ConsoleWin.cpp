@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/ctl/Utf8Console.h"
+#include "ctl/Utf8Console.h"
 
 #include <windows.h>
 

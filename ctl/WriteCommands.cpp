@@ -8,8 +8,8 @@
 
 #include "model/ConfigImage.h"
 #include "format/SafeFile.h"
-#include "tools/ctl/Commands.h"
-#include "tools/ctl/WriteConfiguration.h"
+#include "ctl/Commands.h"
+#include "ctl/WriteConfiguration.h"
 
 namespace ctl {
 

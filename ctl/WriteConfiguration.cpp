@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/ctl/WriteConfiguration.h"
+#include "ctl/WriteConfiguration.h"
 
 #include <cstdio>
 #include <optional>
@@ -7,8 +7,8 @@
 #include "link/ConfigWrite.h"
 #include "model/ConfigNames.h"
 #include "model/FunctionSettings.h"
-#include "tools/ctl/Ctl.h"
-#include "tools/ctl/WriteInFlight.h"
+#include "ctl/Ctl.h"
+#include "ctl/WriteInFlight.h"
 
 namespace ctl {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/ctl/WriteInFlight.h"
+#include "ctl/WriteInFlight.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "tools/ctl/Ctl.h"
+#include "ctl/Ctl.h"
 
 namespace ctl {
 

@@ -58,8 +58,8 @@
 #include <string_view>
 
 #include "NubrelVersion.h"
-#include "tools/ctl/Commands.h"
-#include "tools/ctl/Utf8Console.h"
+#include "ctl/Commands.h"
+#include "ctl/Utf8Console.h"
 
 namespace {
 

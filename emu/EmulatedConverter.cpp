@@ -62,12 +62,12 @@ void SetError(std::string* error, const std::string& text)
 
 }  // namespace
 
-CEmulatedConverter::CEmulatedConverter()
+EmulatedConverter::EmulatedConverter()
 {
     ResetToFactory();
 }
 
-void CEmulatedConverter::ResetToFactory()
+void EmulatedConverter::ResetToFactory()
 {
     using namespace FunctionSettings;
     m_version = kFactoryVersion;
@@ -79,12 +79,12 @@ void CEmulatedConverter::ResetToFactory()
     m_silent = false;
 }
 
-void CEmulatedConverter::SetVersion(const std::string& text)
+void EmulatedConverter::SetVersion(const std::string& text)
 {
     m_version = text.substr(0, std::min(text.find('\0'), kMaxVersionLength));
 }
 
-std::optional<CEmulatedConverter::Report> CEmulatedConverter::Respond(const Report& request, bool* stored)
+std::optional<EmulatedConverter::Report> EmulatedConverter::Respond(const Report& request, bool* stored)
 {
     if (stored)
         *stored = false;
@@ -161,7 +161,7 @@ std::optional<CEmulatedConverter::Report> CEmulatedConverter::Respond(const Repo
     return reply;
 }
 
-std::string CEmulatedConverter::SerializeState() const
+std::string EmulatedConverter::SerializeState() const
 {
     std::string text = std::string(kStateMagic) + " " + kStateVersion + "\nrecord";
     char hex[4];
@@ -178,7 +178,7 @@ std::string CEmulatedConverter::SerializeState() const
     return text;
 }
 
-bool CEmulatedConverter::ParseState(const std::string& text, std::string* error)
+bool EmulatedConverter::ParseState(const std::string& text, std::string* error)
 {
     std::istringstream in(text);
     std::string token;
@@ -220,9 +220,9 @@ bool CEmulatedConverter::ParseState(const std::string& text, std::string* error)
     return true;
 }
 
-CEmulatedConverter::LoadResult CEmulatedConverter::LoadStateFile(const std::string& path, std::string* error)
+EmulatedConverter::LoadResult EmulatedConverter::LoadStateFile(const std::string& path, std::string* error)
 {
-    const CEmulatedConverter factory;
+    const EmulatedConverter factory;
     m_settings = factory.m_settings;
     m_image = factory.m_image;
 
@@ -251,7 +251,7 @@ CEmulatedConverter::LoadResult CEmulatedConverter::LoadStateFile(const std::stri
     return LoadResult::Loaded;
 }
 
-bool CEmulatedConverter::SaveStateFile(const std::string& path, std::string* error) const
+bool EmulatedConverter::SaveStateFile(const std::string& path, std::string* error) const
 {
     return WriteFileSafely(path, SerializeState(), error);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in for the thumb-shift converter: its version text, its function settings
 // record and its 512-byte configuration image, and the answers it gives to the five
-// commands. Pure state and logic; no device I/O and no threads (CEmulatorHost serves it
+// commands. Pure state and logic; no device I/O and no threads (EmulatorHost serves it
 // on a device node). Not thread-safe: the owner serialises access.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include "model/ConfigImage.h"
 #include "model/FunctionSettings.h"
 
-class CEmulatedConverter {
+class EmulatedConverter {
 public:
     // One request or reply payload: the 64 bytes after the report ID.
     using Report = std::array<std::uint8_t, 64>;
@@ -30,7 +30,7 @@ public:
 
     // Factory state: the version text above, the record {kept byte, kStart* values} and
     // the default image; no fault armed, answering.
-    CEmulatedConverter();
+    EmulatedConverter();
 
     void ResetToFactory();
 

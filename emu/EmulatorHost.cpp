@@ -69,7 +69,7 @@ int WaitFor(int fd, short events, int wake, int timeoutMs)
 
 }  // namespace
 
-const std::vector<std::uint8_t>& CEmulatorHost::ReportDescriptor()
+const std::vector<std::uint8_t>& EmulatorHost::ReportDescriptor()
 {
     static const std::vector<std::uint8_t> descriptor = {
         0x06, 0x00, 0xFF,  // Usage Page (vendor defined 0xFF00)
@@ -92,9 +92,9 @@ const std::vector<std::uint8_t>& CEmulatorHost::ReportDescriptor()
     return descriptor;
 }
 
-CEmulatorHost::CEmulatorHost(const std::string& root, const CEmulatedConverter& converter,
+EmulatorHost::EmulatorHost(const std::string& root, const EmulatedConverter& converter,
                              const std::string& nodeName)
-    : CServedConverter(converter), m_nodeName(nodeName)
+    : ServedConverter(converter), m_nodeName(nodeName)
 {
     const fs::path base = fs::absolute(fs::path(root)).lexically_normal();
     std::string baseText = base.string();
@@ -132,7 +132,7 @@ CEmulatorHost::CEmulatorHost(const std::string& root, const CEmulatedConverter& 
     }
 }
 
-CEmulatorHost::~CEmulatorHost()
+EmulatorHost::~EmulatorHost()
 {
     Unplug();
     for (auto it = m_createdDirs.rbegin(); it != m_createdDirs.rend(); ++it) {
@@ -141,13 +141,13 @@ CEmulatorHost::~CEmulatorHost()
     }
 }
 
-bool CEmulatorHost::IsPlugged() const
+bool EmulatorHost::IsPlugged() const
 {
     std::lock_guard lock(m_plugMutex);
     return m_plugged;
 }
 
-void CEmulatorHost::Plug()
+void EmulatorHost::Plug()
 {
     std::lock_guard lock(m_plugMutex);
     if (m_plugged)
@@ -160,13 +160,13 @@ void CEmulatorHost::Plug()
     }
 }
 
-void CEmulatorHost::Unplug()
+void EmulatorHost::Unplug()
 {
     std::lock_guard lock(m_plugMutex);
     UnplugLocked();
 }
 
-void CEmulatorHost::PlugLocked()
+void EmulatorHost::PlugLocked()
 {
     m_plugged = true;  // so that a failure below is undone by UnplugLocked
 
@@ -230,10 +230,10 @@ void CEmulatorHost::PlugLocked()
     if (::symlink(slaveName, node.c_str()) != 0)
         Fail("cannot create " + node, errno);
 
-    m_thread = std::thread(&CEmulatorHost::Serve, this, m_master, m_wake);
+    m_thread = std::thread(&EmulatorHost::Serve, this, m_master, m_wake);
 }
 
-void CEmulatorHost::UnplugLocked()
+void EmulatorHost::UnplugLocked()
 {
     if (!m_plugged)
         return;
@@ -251,7 +251,7 @@ void CEmulatorHost::UnplugLocked()
     m_plugged = false;
 }
 
-void CEmulatorHost::RemoveEntries()
+void EmulatorHost::RemoveEntries()
 {
     std::error_code ec;
     fs::remove(m_entryDir + "/device/uevent", ec);
@@ -259,7 +259,7 @@ void CEmulatorHost::RemoveEntries()
     ::unlink(DevicePath().c_str());
 }
 
-void CEmulatorHost::Serve(int master, int wake)
+void EmulatorHost::Serve(int master, int wake)
 {
     std::uint8_t request[kRequestLength];
     std::size_t have = 0;
@@ -287,13 +287,13 @@ void CEmulatorHost::Serve(int master, int wake)
     }
 }
 
-void CEmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* report)
+void EmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* report)
 {
-    CEmulatedConverter::Report request;
+    EmulatedConverter::Report request;
     std::memcpy(request.data(), report + 1, request.size());  // byte 0 is the report ID
 
     Answered answered = Respond(request);
-    std::optional<CEmulatedConverter::Report>& reply = answered.reply;
+    std::optional<EmulatedConverter::Report>& reply = answered.reply;
 
     // A converter that answers late: the reply goes out after the delay (or not at all
     // when the host is stopped meanwhile).

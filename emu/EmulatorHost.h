@@ -10,7 +10,7 @@
 // (report ID 0 and the payload) from the master side and writes the converter's 64-byte
 // replies back. Point NUBREL_SYSFS at SysfsRoot() and NUBREL_DEVDIR at DevRoot().
 //
-// Every public member is thread-safe (the converter's controls come from CServedConverter).
+// Every public member is thread-safe (the converter's controls come from ServedConverter).
 // Construction plugs the converter in.
 #pragma once
 
@@ -22,17 +22,17 @@
 
 #include "emu/ServedConverter.h"
 
-class CEmulatorHost : public CServedConverter {
+class EmulatorHost : public ServedConverter {
 public:
     // Creates ROOT and the folders under it as needed and plugs the converter in.
     // Throws std::runtime_error (with the reason) when the tree or the pseudo-terminal
     // cannot be made.
-    explicit CEmulatorHost(const std::string& root, const CEmulatedConverter& converter = CEmulatedConverter(),
+    explicit EmulatorHost(const std::string& root, const EmulatedConverter& converter = EmulatedConverter(),
                            const std::string& nodeName = kNodeName);
     // Unplugs and removes every file and folder the host created (folders only if empty).
-    ~CEmulatorHost();
-    CEmulatorHost(const CEmulatorHost&) = delete;
-    CEmulatorHost& operator=(const CEmulatorHost&) = delete;
+    ~EmulatorHost();
+    EmulatorHost(const EmulatorHost&) = delete;
+    EmulatorHost& operator=(const EmulatorHost&) = delete;
 
     // Removes the sysfs entry and the node, then closes the pseudo-terminal: the program's
     // reads and writes on a node it still has open fail at once (end of file, EIO or a

@@ -4,24 +4,24 @@
 #include <cstring>
 #include <utility>
 
-CEmulatorPipeHost::CEmulatorPipeHost(const CEmulatedConverter& converter, const std::string& pipeName)
-    : CServedConverter(converter), m_pipeName(pipeName)
+EmulatorPipeHost::EmulatorPipeHost(const EmulatedConverter& converter, const std::string& pipeName)
+    : ServedConverter(converter), m_pipeName(pipeName)
 {
     Plug();
 }
 
-CEmulatorPipeHost::~CEmulatorPipeHost() { Unplug(); }
+EmulatorPipeHost::~EmulatorPipeHost() { Unplug(); }
 
-void CEmulatorPipeHost::Plug()
+void EmulatorPipeHost::Plug()
 {
     std::lock_guard lock(m_plugMutex);
     if (m_server)
         return;
-    m_server = std::make_unique<CPipeReportServer>(m_pipeName, [this](const CPipeReportServer::Report& report) {
-        CEmulatedConverter::Report request;
+    m_server = std::make_unique<PipeReportServer>(m_pipeName, [this](const PipeReportServer::Report& report) {
+        EmulatedConverter::Report request;
         std::memcpy(request.data(), report.data() + 1, request.size());  // byte 0 is the report ID
         auto answered = std::make_shared<Answered>(Respond(request));
-        CPipeReportServer::Answer answer;
+        PipeReportServer::Answer answer;
         if (answered->reply) {
             answer.report.emplace();  // report ID 0, then the reply
             std::memcpy(answer.report->data() + 1, answered->reply->data(), answered->reply->size());
@@ -32,16 +32,16 @@ void CEmulatorPipeHost::Plug()
     });
 }
 
-void CEmulatorPipeHost::Unplug()
+void EmulatorPipeHost::Unplug()
 {
     std::lock_guard lock(m_plugMutex);
     m_server.reset();
 }
 
-bool CEmulatorPipeHost::IsPlugged() const
+bool EmulatorPipeHost::IsPlugged() const
 {
     std::lock_guard lock(m_plugMutex);
     return m_server != nullptr;
 }
 
-std::string CEmulatorPipeHost::UniquePipeName() { return CPipeReportServer::UniqueName("nubrel-emu"); }
+std::string EmulatorPipeHost::UniquePipeName() { return PipeReportServer::UniqueName("nubrel-emu"); }

@@ -3,11 +3,11 @@
 // HID interface: with NUBREL_WIN_DEVICE_PIPE set to DevicePath(), the link finds the pipe
 // and opens, writes and reads it as it does a device (CreateFileW, WriteFile, ReadFile).
 //
-// CPipeReportServer serves the pipe: requests are 65-byte messages (report ID 0 and the
+// PipeReportServer serves the pipe: requests are 65-byte messages (report ID 0 and the
 // payload), each reply one 65-byte message on the program's read handle; with the
 // program's two handles open, a third client finds the pipe busy ("in use").
 //
-// Every public member is thread-safe (the converter's controls come from CServedConverter).
+// Every public member is thread-safe (the converter's controls come from ServedConverter).
 // Construction plugs the converter in.
 #pragma once
 
@@ -18,15 +18,15 @@
 #include "emu/PipeReportServer.h"
 #include "emu/ServedConverter.h"
 
-class CEmulatorPipeHost : public CServedConverter {
+class EmulatorPipeHost : public ServedConverter {
 public:
     // Creates the pipe and starts serving it. Throws std::runtime_error (with the reason)
     // when the pipe cannot be made.
-    explicit CEmulatorPipeHost(const CEmulatedConverter& converter = CEmulatedConverter(),
+    explicit EmulatorPipeHost(const EmulatedConverter& converter = EmulatedConverter(),
                                const std::string& pipeName = UniquePipeName());
-    ~CEmulatorPipeHost();
-    CEmulatorPipeHost(const CEmulatorPipeHost&) = delete;
-    CEmulatorPipeHost& operator=(const CEmulatorPipeHost&) = delete;
+    ~EmulatorPipeHost();
+    EmulatorPipeHost(const EmulatorPipeHost&) = delete;
+    EmulatorPipeHost& operator=(const EmulatorPipeHost&) = delete;
 
     // Stops serving and closes every instance: the program's handles fail at once (broken
     // pipe) and the pipe name is gone. Does nothing when unplugged.
@@ -46,5 +46,5 @@ public:
 private:
     std::string m_pipeName;
     mutable std::mutex m_plugMutex;  // the server below
-    std::unique_ptr<CPipeReportServer> m_server;
+    std::unique_ptr<PipeReportServer> m_server;
 };

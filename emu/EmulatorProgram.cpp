@@ -17,14 +17,14 @@ struct Options {
     std::optional<std::string> configPath;
 };
 
-int Usage(const CEmulatorPlatform& platform)
+int Usage(const EmulatorPlatform& platform)
 {
     std::fprintf(stderr, "usage: nubrel-emu %s [--state FILE] [--config FILE]\n", platform.PlaceUsage().c_str());
     return kExitUsage;
 }
 
 // Each option at most once and with a non-empty value; the place as the platform takes it.
-std::optional<Options> Parse(const CEmulatorPlatform& platform, const std::vector<std::string>& args)
+std::optional<Options> Parse(const EmulatorPlatform& platform, const std::vector<std::string>& args)
 {
     Options options;
     const std::string placeOption = platform.PlaceOption();
@@ -54,7 +54,7 @@ std::optional<Options> Parse(const CEmulatorPlatform& platform, const std::vecto
 
 // Moves a damaged state file aside as FILE.damaged, or FILE.damaged.1, .2 … when that is
 // taken, so that each damaged file is kept beside the others rather than replacing one.
-std::optional<std::string> KeepAside(CEmulatorPlatform& platform, const std::string& path)
+std::optional<std::string> KeepAside(EmulatorPlatform& platform, const std::string& path)
 {
     for (int n = 0; n < 1000; ++n) {
         const std::string aside = path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
@@ -75,13 +75,13 @@ void Report(const std::string& text)
     std::fflush(stderr);
 }
 
-bool Command(CServedPlace& place, const std::string& line)
+bool Command(ServedPlace& place, const std::string& line)
 {
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos)
         return true;  // blank line
     const std::string word = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-    CServedConverter& served = place.Served();
+    ServedConverter& served = place.Served();
     if (word == "quit")
         return false;
     if (word == "unplug") {
@@ -110,7 +110,7 @@ bool Command(CServedPlace& place, const std::string& line)
     return true;
 }
 
-bool CControlInput::Take(const char* bytes, std::size_t length)
+bool ControlInput::Take(const char* bytes, std::size_t length)
 {
     if (m_quit)
         return false;
@@ -122,7 +122,7 @@ bool CControlInput::Take(const char* bytes, std::size_t length)
     return !m_quit;
 }
 
-void CControlInput::End()
+void ControlInput::End()
 {
     if (!m_quit && !m_pending.empty())
         Command(m_place, m_pending);
@@ -132,7 +132,7 @@ void CControlInput::End()
 
 int Main(int argc, char** argv)
 {
-    const std::unique_ptr<CEmulatorPlatform> platform = MakePlatform();
+    const std::unique_ptr<EmulatorPlatform> platform = MakePlatform();
     const std::vector<std::string> args(argc > 1 ? argv + 1 : argv, argc > 1 ? argv + argc : argv);
     const std::optional<Options> options = Parse(*platform, args);
     if (!options)
@@ -157,15 +157,15 @@ int Main(int argc, char** argv)
 
     // A missing state file means the factory state; a damaged one is kept (the saves below
     // would otherwise overwrite it) and the factory state used.
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     const std::optional<std::string>& statePath = options->statePath;
     if (statePath) {
-        const CEmulatedConverter::LoadResult loaded = converter.LoadStateFile(*statePath, &error);
-        if (loaded == CEmulatedConverter::LoadResult::NotAFile) {
+        const EmulatedConverter::LoadResult loaded = converter.LoadStateFile(*statePath, &error);
+        if (loaded == EmulatedConverter::LoadResult::NotAFile) {
             Report(error);
             return kExitUsage;
         }
-        if (loaded == CEmulatedConverter::LoadResult::Damaged) {
+        if (loaded == EmulatedConverter::LoadResult::Damaged) {
             if (const std::optional<std::string> aside = KeepAside(*platform, *statePath))
                 Report(error + "; kept as " + *aside + "; starting from the factory state");
             else
@@ -177,7 +177,7 @@ int Main(int argc, char** argv)
         converter.SetImage(config->image);
     }
 
-    std::unique_ptr<CServedPlace> place;
+    std::unique_ptr<ServedPlace> place;
     try {
         place = platform->Serve(options->place.value_or(std::string()), converter);
     } catch (const std::exception& e) {
@@ -185,7 +185,7 @@ int Main(int argc, char** argv)
         return kExitFailure;
     }
     if (statePath) {
-        place->Served().SetStoredHandler([path = *statePath](const CEmulatedConverter& state) {
+        place->Served().SetStoredHandler([path = *statePath](const EmulatedConverter& state) {
             std::string saveError;
             if (!state.SaveStateFile(path, &saveError))
                 Report(saveError);
@@ -195,7 +195,7 @@ int Main(int argc, char** argv)
     std::fputs(place->Announcement().c_str(), stdout);
     std::fflush(stdout);
 
-    CControlInput input(*place);
+    ControlInput input(*place);
     const int status = platform->Control(input);
 
     // Stop serving before the last save, so no write can land after it.

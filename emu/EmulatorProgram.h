@@ -3,7 +3,7 @@
 // commands, the state file and the order of start and end live in EmulatorProgram.cpp;
 // where the converter is served, how the control input is read and how a stop request
 // (SIGINT and SIGTERM, Ctrl+C) arrives live in one file per platform
-// (EmulatorProgramPosix.cpp, EmulatorProgramWin.cpp), behind CEmulatorPlatform.
+// (EmulatorProgramPosix.cpp, EmulatorProgramWin.cpp), behind EmulatorPlatform.
 #pragma once
 
 #include <memory>
@@ -22,10 +22,10 @@ inline constexpr int kExitFailure = 1;
 void Report(const std::string& text);
 
 // The converter as it is served, as the control commands reach it.
-class CServedPlace {
+class ServedPlace {
 public:
-    virtual ~CServedPlace() = default;
-    virtual CServedConverter& Served() = 0;
+    virtual ~ServedPlace() = default;
+    virtual ServedConverter& Served() = 0;
     virtual void Unplug() = 0;
     // Throws std::runtime_error when the converter cannot be served again.
     virtual void Plug() = 0;
@@ -35,27 +35,27 @@ public:
 };
 
 // The control input, split into lines and acted on one by one.
-class CControlInput {
+class ControlInput {
 public:
-    explicit CControlInput(CServedPlace& place) : m_place(place) {}
+    explicit ControlInput(ServedPlace& place) : m_place(place) {}
     // Takes a chunk of input; gives false once a quit command was read (the rest is ignored).
     bool Take(const char* bytes, std::size_t length);
     // End of input: acts on an unfinished last line.
     void End();
 
 private:
-    CServedPlace& m_place;
+    ServedPlace& m_place;
     std::string m_pending;
     bool m_quit = false;
 };
 
 // Acts on one control line. Gives false for quit.
-bool Command(CServedPlace& place, const std::string& line);
+bool Command(ServedPlace& place, const std::string& line);
 
 // What differs between the platforms.
-class CEmulatorPlatform {
+class EmulatorPlatform {
 public:
-    virtual ~CEmulatorPlatform() = default;
+    virtual ~EmulatorPlatform() = default;
     // The place argument as the usage line shows it ("ROOT", "[--pipe NAME]").
     virtual std::string PlaceUsage() const = 0;
     // The option that names the place; empty when it is the one argument without an option.
@@ -66,18 +66,18 @@ public:
     virtual bool CatchStops(std::string& error) = 0;
     // Serves the converter at the place (empty: where the platform chooses). Throws
     // std::runtime_error with the reason when it cannot.
-    virtual std::unique_ptr<CServedPlace> Serve(const std::string& place, const CEmulatedConverter& converter) = 0;
+    virtual std::unique_ptr<ServedPlace> Serve(const std::string& place, const EmulatedConverter& converter) = 0;
     // Reads stdin into `input` until a quit command, the end of input or a stop request;
     // gives the exit status (0, 128 + the signal number for a stop request, kExitFailure
     // when stdin cannot be read).
-    virtual int Control(CControlInput& input) = 0;
+    virtual int Control(ControlInput& input) = 0;
     // Renames `from` to `to` unless `to` exists: gives true when renamed, false with
     // `taken` telling whether `to` was in the way.
     virtual bool RenameNoReplace(const std::string& from, const std::string& to, bool& taken) = 0;
 };
 
 // The platform this program was built for (defined in the platform's file).
-std::unique_ptr<CEmulatorPlatform> MakePlatform();
+std::unique_ptr<EmulatorPlatform> MakePlatform();
 
 // The whole program: gives its exit status.
 int Main(int argc, char** argv);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// nubrel-emu on Linux: the converter under a folder ROOT (CEmulatorHost), the control input
+// nubrel-emu on Linux: the converter under a folder ROOT (EmulatorHost), the control input
 // and SIGINT and SIGTERM read in one poll loop, the latter through a signalfd.
 #include <poll.h>
 #include <signal.h>
@@ -16,10 +16,10 @@ namespace emuprogram {
 
 namespace {
 
-class CFolderPlace : public CServedPlace {
+class FolderPlace : public ServedPlace {
 public:
-    CFolderPlace(const std::string& root, const CEmulatedConverter& converter) : m_host(root, converter) {}
-    CServedConverter& Served() override { return m_host; }
+    FolderPlace(const std::string& root, const EmulatedConverter& converter) : m_host(root, converter) {}
+    ServedConverter& Served() override { return m_host; }
     void Unplug() override { m_host.Unplug(); }
     void Plug() override { m_host.Plug(); }
     std::string Announcement() const override
@@ -28,12 +28,12 @@ public:
     }
 
 private:
-    CEmulatorHost m_host;  // removes its tree when it goes
+    EmulatorHost m_host;  // removes its tree when it goes
 };
 
-class CPosixPlatform : public CEmulatorPlatform {
+class PosixPlatform : public EmulatorPlatform {
 public:
-    ~CPosixPlatform() override
+    ~PosixPlatform() override
     {
         if (m_signalFd >= 0)
             ::close(m_signalFd);
@@ -63,12 +63,12 @@ public:
         return true;
     }
 
-    std::unique_ptr<CServedPlace> Serve(const std::string& root, const CEmulatedConverter& converter) override
+    std::unique_ptr<ServedPlace> Serve(const std::string& root, const EmulatedConverter& converter) override
     {
-        return std::make_unique<CFolderPlace>(root, converter);
+        return std::make_unique<FolderPlace>(root, converter);
     }
 
-    int Control(CControlInput& input) override
+    int Control(ControlInput& input) override
     {
         for (;;) {
             pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {m_signalFd, POLLIN, 0}};
@@ -118,9 +118,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CEmulatorPlatform> MakePlatform()
+std::unique_ptr<EmulatorPlatform> MakePlatform()
 {
-    return std::make_unique<CPosixPlatform>();
+    return std::make_unique<PosixPlatform>();
 }
 
 }  // namespace emuprogram

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// nubrel-emu on Windows: the converter on a named pipe (CEmulatorPipeHost), the control
+// nubrel-emu on Windows: the converter on a named pipe (EmulatorPipeHost), the control
 // input read by a thread of its own and handed to the main thread, which waits for it or
 // for a stop request from the console (Ctrl+C, Ctrl+Break, the console closing).
 #include <windows.h>
@@ -22,19 +22,19 @@ namespace {
 
 constexpr const char* kPipePrefix = "\\\\.\\pipe\\";
 
-class CPipePlace : public CServedPlace {
+class PipePlace : public ServedPlace {
 public:
-    CPipePlace(const std::string& pipeName, const CEmulatedConverter& converter) : m_host(converter, pipeName) {}
-    CServedConverter& Served() override { return m_host; }
+    PipePlace(const std::string& pipeName, const EmulatedConverter& converter) : m_host(converter, pipeName) {}
+    ServedConverter& Served() override { return m_host; }
     void Unplug() override { m_host.Unplug(); }
     void Plug() override { m_host.Plug(); }
     std::string Announcement() const override
     {
-        return std::string(CEmulatorPipeHost::kEnvironmentVariable) + "=" + m_host.DevicePath() + "\n";
+        return std::string(EmulatorPipeHost::kEnvironmentVariable) + "=" + m_host.DevicePath() + "\n";
     }
 
 private:
-    CEmulatorPipeHost m_host;
+    EmulatorPipeHost m_host;
 };
 
 // Set by the console's control handler, which runs on a thread of its own; the events are
@@ -65,9 +65,9 @@ struct InputQueue {
     HANDLE ready = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);  // auto reset
 };
 
-class CWindowsPlatform : public CEmulatorPlatform {
+class WindowsPlatform : public EmulatorPlatform {
 public:
-    ~CWindowsPlatform() override
+    ~WindowsPlatform() override
     {
         if (g_finished)
             ::SetEvent(g_finished);
@@ -88,17 +88,17 @@ public:
     }
 
     // NAME is the pipe's whole name, \\.\pipe\..., or what follows \\.\pipe\.
-    std::unique_ptr<CServedPlace> Serve(const std::string& name, const CEmulatedConverter& converter) override
+    std::unique_ptr<ServedPlace> Serve(const std::string& name, const EmulatedConverter& converter) override
     {
         std::string pipeName = name;
         if (pipeName.empty())
-            pipeName = CEmulatorPipeHost::UniquePipeName();
+            pipeName = EmulatorPipeHost::UniquePipeName();
         else if (pipeName.compare(0, std::strlen(kPipePrefix), kPipePrefix) != 0)
             pipeName = kPipePrefix + pipeName;
-        return std::make_unique<CPipePlace>(pipeName, converter);
+        return std::make_unique<PipePlace>(pipeName, converter);
     }
 
-    int Control(CControlInput& input) override
+    int Control(ControlInput& input) override
     {
         auto queue = std::make_shared<InputQueue>();
         if (!queue->ready) {
@@ -172,9 +172,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CEmulatorPlatform> MakePlatform()
+std::unique_ptr<EmulatorPlatform> MakePlatform()
 {
-    return std::make_unique<CWindowsPlatform>();
+    return std::make_unique<WindowsPlatform>();
 }
 
 }  // namespace emuprogram

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr DWORD kReportLength = CPipeReportServer::kReportLength;
+constexpr DWORD kReportLength = PipeReportServer::kReportLength;
 constexpr DWORD kInstances = 2;       // the program's write handle and its read handle
 constexpr DWORD kPipeBuffer = 4096;
 // How long a reply may wait for room in the pipe before it is dropped, as a converter's
@@ -44,12 +44,12 @@ struct Instance {
     OVERLAPPED overlapped{};
     bool pending = false;  // a connect or a read is under way
     bool connected = false;
-    CPipeReportServer::Report request{};
+    PipeReportServer::Report request{};
 };
 
 }  // namespace
 
-struct CPipeReportServer::Impl {
+struct PipeReportServer::Impl {
     Impl(std::string name, Handler handler) : name(std::move(name)), handler(std::move(handler)) {}
     ~Impl() { Stop(); }
 
@@ -247,15 +247,15 @@ struct CPipeReportServer::Impl {
     std::thread thread;
 };
 
-CPipeReportServer::CPipeReportServer(const std::string& name, Handler handler)
+PipeReportServer::PipeReportServer(const std::string& name, Handler handler)
     : m_impl(std::make_unique<Impl>(name, std::move(handler)))
 {
     m_impl->Start();
 }
 
-CPipeReportServer::~CPipeReportServer() = default;
+PipeReportServer::~PipeReportServer() = default;
 
-std::string CPipeReportServer::UniqueName(const std::string& prefix)
+std::string PipeReportServer::UniqueName(const std::string& prefix)
 {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;

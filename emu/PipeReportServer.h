@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-class CPipeReportServer {
+class PipeReportServer {
 public:
     static constexpr std::size_t kReportLength = 65;
     using Report = std::array<std::uint8_t, kReportLength>;
@@ -30,12 +30,12 @@ public:
 
     // Creates the pipe (name: \\.\pipe\...) and starts serving it. Throws
     // std::runtime_error (with the reason) when the pipe cannot be made.
-    CPipeReportServer(const std::string& name, Handler handler);
+    PipeReportServer(const std::string& name, Handler handler);
     // Stops serving and closes every instance: a client's handles fail at once (broken pipe)
     // and the name is gone.
-    ~CPipeReportServer();
-    CPipeReportServer(const CPipeReportServer&) = delete;
-    CPipeReportServer& operator=(const CPipeReportServer&) = delete;
+    ~PipeReportServer();
+    PipeReportServer(const PipeReportServer&) = delete;
+    PipeReportServer& operator=(const PipeReportServer&) = delete;
 
     // \\.\pipe\PREFIX-... with a name no other server of this or another process uses.
     static std::string UniqueName(const std::string& prefix);

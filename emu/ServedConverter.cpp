@@ -3,7 +3,7 @@
 
 #include <utility>
 
-CServedConverter::Answered CServedConverter::Respond(const CEmulatedConverter::Report& request)
+ServedConverter::Answered ServedConverter::Respond(const EmulatedConverter::Report& request)
 {
     Answered answered;
     bool stored = false;
@@ -21,86 +21,86 @@ CServedConverter::Answered CServedConverter::Respond(const CEmulatedConverter::R
     return answered;
 }
 
-void CServedConverter::Nack()
+void ServedConverter::Nack()
 {
     std::lock_guard lock(m_mutex);
     m_converter.ArmNack();
 }
 
-void CServedConverter::Corrupt()
+void ServedConverter::Corrupt()
 {
     std::lock_guard lock(m_mutex);
     m_converter.ArmCorrupt();
 }
 
-void CServedConverter::Silent()
+void ServedConverter::Silent()
 {
     std::lock_guard lock(m_mutex);
     m_converter.SetSilent(true);
 }
 
-void CServedConverter::Answer()
+void ServedConverter::Answer()
 {
     std::lock_guard lock(m_mutex);
     m_converter.SetSilent(false);
 }
 
-void CServedConverter::Late(int ms)
+void ServedConverter::Late(int ms)
 {
     std::lock_guard lock(m_mutex);
     m_converter.ArmLate(ms);
 }
 
-FunctionSettings::Record CServedConverter::Settings() const
+FunctionSettings::Record ServedConverter::Settings() const
 {
     std::lock_guard lock(m_mutex);
     return m_converter.Settings();
 }
 
-void CServedConverter::SetSettings(const FunctionSettings::Record& record)
+void ServedConverter::SetSettings(const FunctionSettings::Record& record)
 {
     std::lock_guard lock(m_mutex);
     m_converter.SetSettings(record);
 }
 
-ConfigImage CServedConverter::Image() const
+ConfigImage ServedConverter::Image() const
 {
     std::lock_guard lock(m_mutex);
     return m_converter.Image();
 }
 
-void CServedConverter::SetImage(const ConfigImage& image)
+void ServedConverter::SetImage(const ConfigImage& image)
 {
     std::lock_guard lock(m_mutex);
     m_converter.SetImage(image);
 }
 
-CEmulatedConverter CServedConverter::Converter() const
+EmulatedConverter ServedConverter::Converter() const
 {
     std::lock_guard lock(m_mutex);
     return m_converter;
 }
 
-void CServedConverter::SetStoredHandler(StoredHandler handler)
+void ServedConverter::SetStoredHandler(StoredHandler handler)
 {
     std::lock_guard lock(m_mutex);
     m_onStored = std::move(handler);
 }
 
-void CServedConverter::RecordRequests(bool on)
+void ServedConverter::RecordRequests(bool on)
 {
     std::lock_guard lock(m_mutex);
     m_recording = on;
     m_requests.clear();
 }
 
-std::vector<CEmulatedConverter::Report> CServedConverter::TakeRequests()
+std::vector<EmulatedConverter::Report> ServedConverter::TakeRequests()
 {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_requests, {});
 }
 
-void CServedConverter::SetRequestHook(RequestHook hook)
+void ServedConverter::SetRequestHook(RequestHook hook)
 {
     std::lock_guard lock(m_mutex);
     m_onRequest = std::move(hook);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated converter as a host serves it: the converter behind a lock, its fault
-// switches, and the hooks tests use to watch and steer it. CEmulatorHost (a pseudo-terminal
-// on Linux) and CEmulatorPipeHost (a named pipe on Windows) derive from it and hand each
+// switches, and the hooks tests use to watch and steer it. EmulatorHost (a pseudo-terminal
+// on Linux) and EmulatorPipeHost (a named pipe on Windows) derive from it and hand each
 // request to Respond on their serving thread. Every public member is thread-safe.
 #pragma once
 
@@ -12,20 +12,20 @@
 
 #include "emu/EmulatedConverter.h"
 
-class CServedConverter {
+class ServedConverter {
 public:
     // Called on the serving thread, after the reply went out, whenever a request changed
     // the stored record or image; gets a copy of the converter. It must not unplug, plug
     // or destroy the host that serves it.
-    using StoredHandler = std::function<void(const CEmulatedConverter&)>;
+    using StoredHandler = std::function<void(const EmulatedConverter&)>;
     // For tests that need a fault at an exact point of a sequence: called on the serving
     // thread with each request and the converter it goes to, before the converter answers;
     // it may change the converter (arm a fault, fall silent). Same limits as StoredHandler.
-    using RequestHook = std::function<void(const CEmulatedConverter::Report&, CEmulatedConverter&)>;
+    using RequestHook = std::function<void(const EmulatedConverter::Report&, EmulatedConverter&)>;
 
-    explicit CServedConverter(const CEmulatedConverter& converter) : m_converter(converter) {}
+    explicit ServedConverter(const EmulatedConverter& converter) : m_converter(converter) {}
 
-    // Faults, as CEmulatedConverter describes them.
+    // Faults, as EmulatedConverter describes them.
     void Nack();
     void Corrupt();
     void Silent();
@@ -36,24 +36,24 @@ public:
     void SetSettings(const FunctionSettings::Record& record);
     ConfigImage Image() const;
     void SetImage(const ConfigImage& image);
-    CEmulatedConverter Converter() const;  // a copy of the whole converter state
+    EmulatedConverter Converter() const;  // a copy of the whole converter state
     void SetStoredHandler(StoredHandler handler);
     // For tests that check what the program sends: from RecordRequests(true) on, a copy of
     // every request (payload bytes) is kept, in arrival order, before it is answered;
     // TakeRequests hands them over and forgets them. RecordRequests(false) stops and forgets.
     void RecordRequests(bool on);
-    std::vector<CEmulatedConverter::Report> TakeRequests();
+    std::vector<EmulatedConverter::Report> TakeRequests();
     void SetRequestHook(RequestHook hook);
 
 protected:
-    ~CServedConverter() = default;
+    ~ServedConverter() = default;
 
     // The converter's answer to one request, taken under the lock.
     struct Answered {
-        std::optional<CEmulatedConverter::Report> reply;  // nothing: silent
+        std::optional<EmulatedConverter::Report> reply;  // nothing: silent
         int lateMs = 0;  // how long the reply waits before it goes out
         StoredHandler onStored;  // set when the request changed the stored state
-        std::optional<CEmulatedConverter> stored;
+        std::optional<EmulatedConverter> stored;
 
         // Runs the stored handler, if any; call after the reply went out.
         void NotifyStored() const
@@ -63,13 +63,13 @@ protected:
         }
     };
     // Records the request, runs the request hook, lets the converter answer.
-    Answered Respond(const CEmulatedConverter::Report& request);
+    Answered Respond(const EmulatedConverter::Report& request);
 
 private:
     mutable std::mutex m_mutex;
-    CEmulatedConverter m_converter;
+    EmulatedConverter m_converter;
     StoredHandler m_onStored;
     bool m_recording = false;
     RequestHook m_onRequest;
-    std::vector<CEmulatedConverter::Report> m_requests;
+    std::vector<EmulatedConverter::Report> m_requests;
 };

@@ -101,7 +101,7 @@ struct ConfigSubject {
 };
 
 // What an unknown entry of a section was taken to be.
-enum class ConfigEntryKind { Name, DeviceKey, KanaMap, KeyboardRow, Slot, Kana };
+enum class ConfigEntryKind { Name, DeviceKey, ThumbMap, KeyboardRow, Slot, Kana };
 
 struct ConfigFileError {
     ConfigFileErrorKind kind = ConfigFileErrorKind::Syntax;

@@ -11,7 +11,7 @@ namespace {
 
 // The private-use planes 15 and 16 hold this many runs of kHighCount characters.
 constexpr char32_t kPrivateUseStart = 0xF0000;
-constexpr std::size_t kRuns = (0x10FFFE - kPrivateUseStart) / CMaskedToml::kHighCount;
+constexpr std::size_t kRuns = (0x10FFFE - kPrivateUseStart) / MaskedToml::kHighCount;
 
 // The non-ASCII character that starts at text[at] and its length in bytes, or a length of
 // 0 where none does (ASCII, bytes that are not UTF-8, the end of the text).
@@ -42,8 +42,8 @@ std::array<bool, kRuns> RunsFree(std::string_view text)
                 break;
             code = code << 4 | static_cast<char32_t>(value);
         }
-        if (digits == 8 && code >= kPrivateUseStart && code - kPrivateUseStart < kRuns * CMaskedToml::kHighCount)
-            free[(code - kPrivateUseStart) / CMaskedToml::kHighCount] = false;
+        if (digits == 8 && code >= kPrivateUseStart && code - kPrivateUseStart < kRuns * MaskedToml::kHighCount)
+            free[(code - kPrivateUseStart) / MaskedToml::kHighCount] = false;
     }
     return free;
 }
@@ -57,7 +57,7 @@ bool IsNonAsciiTomlSpace(char32_t c)
            c == 0xFEFF;
 }
 
-CMaskedToml::CMaskedToml(std::string_view text)
+MaskedToml::MaskedToml(std::string_view text)
 {
     // The first two free runs; a file whose escapes leave fewer (more than a hundred escapes
     // of private-use characters, written to defeat this) takes the first two.
@@ -86,7 +86,7 @@ CMaskedToml::CMaskedToml(std::string_view text)
     }
 }
 
-std::string CMaskedToml::Unmasked(std::string_view what, std::optional<char32_t> atError) const
+std::string MaskedToml::Unmasked(std::string_view what, std::optional<char32_t> atError) const
 {
     std::string out;
     for (std::size_t i = 0; i < what.size();) {
@@ -109,14 +109,14 @@ std::string CMaskedToml::Unmasked(std::string_view what, std::optional<char32_t>
     return out;
 }
 
-std::optional<std::string> CMaskedToml::StringOf(const toml::node& node) const
+std::optional<std::string> MaskedToml::StringOf(const toml::node& node) const
 {
     if (const toml::value<std::string>* text = node.as_string())
         return Unmasked(text->get());
     return std::nullopt;
 }
 
-std::size_t CMaskedToml::OffsetOf(const toml::source_position& position) const
+std::size_t MaskedToml::OffsetOf(const toml::source_position& position) const
 {
     std::size_t i = 0;
     for (std::size_t line = 1; line < position.line && i < m_masked.size(); ++i) {
@@ -128,7 +128,7 @@ std::size_t CMaskedToml::OffsetOf(const toml::source_position& position) const
     return i;
 }
 
-std::optional<char32_t> CMaskedToml::CharacterAt(std::size_t line, std::size_t column) const
+std::optional<char32_t> MaskedToml::CharacterAt(std::size_t line, std::size_t column) const
 {
     const std::size_t i = OffsetOf({static_cast<toml::source_index>(line), static_cast<toml::source_index>(column)});
     if (i >= m_masked.size() || m_masked[i] == '\n')

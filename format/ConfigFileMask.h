@@ -29,9 +29,9 @@
 static_assert(TOML_LIB_MAJOR == 3 && TOML_LIB_MINOR == 3 && TOML_LIB_PATCH == 0,
               "configuration file masking was checked against toml++ 3.3.0 only");
 
-class CMaskedToml {
+class MaskedToml {
 public:
-    explicit CMaskedToml(std::string_view text);
+    explicit MaskedToml(std::string_view text);
 
     // What the library is given.
     const std::string& Text() const { return m_masked; }

@@ -126,7 +126,7 @@ bool Boolean(const toml::node& node, const Subject& subject)
 }
 
 // A usage code: a key name or a number.
-std::uint8_t UsageCode(const toml::node& node, const Subject& subject, const CMaskedToml& mask)
+std::uint8_t UsageCode(const toml::node& node, const Subject& subject, const MaskedToml& mask)
 {
     if (const std::optional<std::string> name = mask.StringOf(node)) {
         if (const std::optional<std::uint8_t> usage = cn::UsageFromName(ComposeKana(*name)))
@@ -141,7 +141,7 @@ std::uint8_t UsageCode(const toml::node& node, const Subject& subject, const CMa
 // A kana code in a thumb-map slot: a glyph or a number. A digit glyph (the key's own
 // character) is taken only on that digit's own key, as the page shows it; on any other key it
 // would send the key's own letter, not the digit.
-std::uint8_t KanaCode(const toml::node& node, const Subject& subject, std::uint8_t slot, const CMaskedToml& mask)
+std::uint8_t KanaCode(const toml::node& node, const Subject& subject, std::uint8_t slot, const MaskedToml& mask)
 {
     if (const std::optional<std::string> glyph = mask.StringOf(node)) {
         const std::string composed = ComposeKana(*glyph);
@@ -201,7 +201,7 @@ std::string_view Trimmed(std::string_view text)
 // caller asked for it, left at its factory value).
 class Entries {
 public:
-    Entries(const toml::table& table, std::string section, bool fillFactory, const CMaskedToml& mask)
+    Entries(const toml::table& table, std::string section, bool fillFactory, const MaskedToml& mask)
         : m_table(table), m_section(std::move(section)), m_fill(fillFactory), m_mask(mask)
     {
     }
@@ -233,13 +233,13 @@ private:
     const toml::table& m_table;
     std::string m_section;
     bool m_fill;
-    const CMaskedToml& m_mask;
+    const MaskedToml& m_mask;
     std::map<std::string, std::size_t, std::less<>> m_seen;
 };
 
 class Reader {
 public:
-    Reader(const toml::table& root, const ConfigFileOptions& options, const CMaskedToml& mask)
+    Reader(const toml::table& root, const ConfigFileOptions& options, const MaskedToml& mask)
         : m_root(root), m_options(options), m_mask(mask)
     {
     }
@@ -425,7 +425,7 @@ private:
         Entries maps(table, "kana", m_options.fillFactory, m_mask);
         maps.Read(
             [](std::string_view name) -> std::optional<std::string> {
-                for (std::string_view map : cn::kKanaMapNames) {
+                for (std::string_view map : cn::kThumbMapNames) {
                     if (map == name)
                         return std::string(name);
                 }
@@ -433,18 +433,18 @@ private:
             },
             [this](const std::string& name, const toml::node& value) {
                 std::size_t map = 0;
-                while (cn::kKanaMapNames[map] != name)
+                while (cn::kThumbMapNames[map] != name)
                     ++map;
-                KanaMap(TableOf(value, Subject{Subject::Kind::Section, "kana." + Quote(name)}), map);
+                ThumbMap(TableOf(value, Subject{Subject::Kind::Section, "kana." + Quote(name)}), map);
             },
-            ConfigEntryKind::KanaMap);
-        for (std::string_view map : cn::kKanaMapNames)
+            ConfigEntryKind::ThumbMap);
+        for (std::string_view map : cn::kThumbMapNames)
             maps.Require(map);
     }
 
-    void KanaMap(const toml::table& table, std::size_t map)
+    void ThumbMap(const toml::table& table, std::size_t map)
     {
-        const std::string section = "kana." + Quote(cn::kKanaMapNames[map]);
+        const std::string section = "kana." + Quote(cn::kThumbMapNames[map]);
         const std::size_t base = kThumbMapOffset[map];
         Entries entries(table, section, m_options.fillFactory, m_mask);
         entries.Read(
@@ -528,7 +528,7 @@ private:
 
     const toml::table& m_root;
     const ConfigFileOptions& m_options;
-    const CMaskedToml& m_mask;
+    const MaskedToml& m_mask;
     ConverterConfig m_config = ConverterConfig::Factory();
     ConfigDocument m_document;
 };
@@ -686,7 +686,7 @@ std::optional<ConfigFileError> FindTooDeep(std::string_view text)
 // take the file). Only string values can span lines, so only they are looked at: each one's
 // text in the masked copy, from its opening quotes to its closing ones.
 std::optional<ConfigFileError> ContinuationIn(std::string_view text, std::size_t at, std::size_t line,
-                                              const CMaskedToml& mask)
+                                              const MaskedToml& mask)
 {
     if (text.substr(at, 3) != "\"\"\"")
         return std::nullopt;
@@ -731,7 +731,7 @@ std::optional<ConfigFileError> ContinuationIn(std::string_view text, std::size_t
 
 // The first such line anywhere under a table or a list (a string's error lies on a line after
 // its opening quotes and before the next string's, so the lowest line is the first).
-std::optional<ConfigFileError> FindNonAsciiContinuation(const toml::node& node, const CMaskedToml& mask)
+std::optional<ConfigFileError> FindNonAsciiContinuation(const toml::node& node, const MaskedToml& mask)
 {
     std::optional<ConfigFileError> first;
     const auto consider = [&](const toml::node& value) {
@@ -812,7 +812,7 @@ ConfigFileResult ParseConfigFile(std::string_view text, const ConfigFileOptions&
         result.error = *tooDeep;
         return result;
     }
-    const CMaskedToml mask(text);
+    const MaskedToml mask(text);
     try {
         const toml::table root = toml::parse(mask.Text());
         if (std::optional<ConfigFileError> continuation = FindNonAsciiContinuation(root, mask)) {

@@ -152,7 +152,7 @@ void WriteKana(std::string& out, const ConfigImage& image)
            "# one key, left to right. \"other\" holds the slots no key of the page shows.\n";
     for (std::size_t map = 0; map < kThumbMapCount; ++map) {
         const std::size_t base = kThumbMapOffset[map];
-        out.append("[").append(kKanaSection).append(".").append(Quote(cn::kKanaMapNames[map])).append("]\n");
+        out.append("[").append(kKanaSection).append(".").append(Quote(cn::kThumbMapNames[map])).append("]\n");
         for (const cn::KanaRow& row : cn::kKanaRows) {
             std::string values = "[";
             for (std::size_t k = 0; k < row.keys.size(); ++k) {

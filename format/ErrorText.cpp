@@ -172,7 +172,7 @@ std::string EntryText(ConfigEntryKind kind, Language l)
     switch (kind) {
     case ConfigEntryKind::Name: return En(l) ? "name" : "名前";
     case ConfigEntryKind::DeviceKey: return En(l) ? "device key" : "キー";
-    case ConfigEntryKind::KanaMap: return En(l) ? "kana map" : "かな配列";
+    case ConfigEntryKind::ThumbMap: return En(l) ? "kana map" : "かな配列";
     case ConfigEntryKind::KeyboardRow: return En(l) ? "keyboard row" : "キーボードの行";
     case ConfigEntryKind::Slot: return En(l) ? "slot" : "位置";
     case ConfigEntryKind::Kana: return En(l) ? "kana" : "かな";

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const CEmulatedConverter factory;
-    CEmulatedConverter converter;
+    const EmulatedConverter factory;
+    EmulatedConverter converter;
     std::string error;
     if (!converter.ParseState(text, &error)) {
         if (error.empty() || converter.Settings() != factory.Settings() || converter.Image() != factory.Image())
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string written = converter.SerializeState();
-    CEmulatedConverter again;
+    EmulatedConverter again;
     if (!again.ParseState(written) || again.Settings() != converter.Settings() ||
         again.Image() != converter.Image() || again.SerializeState() != written)
         std::abort();

@@ -34,7 +34,7 @@
 
 namespace {
 
-using Report = CEmulatedConverter::Report;
+using Report = EmulatedConverter::Report;
 
 // What happens to one request when it is written.
 enum class WriteFate {
@@ -73,7 +73,7 @@ class FuzzLine {
 public:
     explicit FuzzLine(FuzzedDataProvider& in) : m_in(in) {}
 
-    CEmulatedConverter& Converter() { return m_converter; }
+    EmulatedConverter& Converter() { return m_converter; }
     bool Tainted() const { return m_tainted; }
 
     LinkStatus Open(hidnative::Lengths& lengths)
@@ -235,7 +235,7 @@ private:
     }
 
     FuzzedDataProvider& m_in;
-    CEmulatedConverter m_converter;
+    EmulatedConverter m_converter;
     std::optional<Input> m_pending;  // the reply to the request just written
     bool m_twice = false;
     bool m_missedBound = false;  // the reply to the request just written comes late
@@ -303,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     FuzzLine line(in);
     g_line = &line;
-    CEmulatedConverter& converter = line.Converter();
+    EmulatedConverter& converter = line.Converter();
     ConverterSession session;
     session.OpenFirst();
 

@@ -100,5 +100,5 @@ private:
 
     CHidDevice m_device;
     ExchangeBuffer m_buffer{};
-    CConverterProtocol m_protocol{m_device, m_buffer};
+    ConverterProtocol m_protocol{m_device, m_buffer};
 };

@@ -18,7 +18,7 @@ constexpr int kTransfers = static_cast<int>(kTransferCount);
 
 }  // namespace
 
-bool CConverterProtocol::Exchange(int length)
+bool ConverterProtocol::Exchange(int length)
 {
     if (m_device.Transact(m_buffer.data(), length, m_buffer.data())) {
         m_lastStatus = {};
@@ -30,13 +30,13 @@ bool CConverterProtocol::Exchange(int length)
     return false;
 }
 
-std::u16string CConverterProtocol::VersionText(const ExchangeBuffer& reply)
+std::u16string ConverterProtocol::VersionText(const ExchangeBuffer& reply)
 {
     const auto end = std::find(reply.begin(), reply.end(), std::uint8_t{0});
     return DecodeVersionText(reply.data(), static_cast<std::size_t>(end - reply.begin()));
 }
 
-std::optional<ExchangeBuffer> CConverterProtocol::ReadVersionReply()
+std::optional<ExchangeBuffer> ConverterProtocol::ReadVersionReply()
 {
     m_buffer[0] = kCmdVersion;
     if (!Exchange(kVersionRequestLength))
@@ -44,7 +44,7 @@ std::optional<ExchangeBuffer> CConverterProtocol::ReadVersionReply()
     return m_buffer;
 }
 
-std::optional<std::u16string> CConverterProtocol::ReadVersion()
+std::optional<std::u16string> ConverterProtocol::ReadVersion()
 {
     const std::optional<ExchangeBuffer> reply = ReadVersionReply();
     if (!reply)
@@ -52,13 +52,13 @@ std::optional<std::u16string> CConverterProtocol::ReadVersion()
     return VersionText(*reply);
 }
 
-bool CConverterProtocol::OutOfStep()
+bool ConverterProtocol::OutOfStep()
 {
     m_lastStatus = {LinkError::OutOfStep, 0};
     return false;
 }
 
-std::optional<FunctionSettings::Record> CConverterProtocol::ReadSettings()
+std::optional<FunctionSettings::Record> ConverterProtocol::ReadSettings()
 {
     m_buffer[0] = kCmdSettingsRead;
     if (!Exchange(kSettingsReadRequestLength))
@@ -74,7 +74,7 @@ std::optional<FunctionSettings::Record> CConverterProtocol::ReadSettings()
     return record;
 }
 
-bool CConverterProtocol::ReadImage(ConfigImage& image)
+bool ConverterProtocol::ReadImage(ConfigImage& image)
 {
     for (int t = 0; t < kTransfers; ++t) {
         m_buffer[0] = kCmdBlockRead;
@@ -94,7 +94,7 @@ bool CConverterProtocol::ReadImage(ConfigImage& image)
     return true;
 }
 
-WriteOutcome CConverterProtocol::WriteSettings(const FunctionSettings::Record& record)
+WriteOutcome ConverterProtocol::WriteSettings(const FunctionSettings::Record& record)
 {
     using namespace FunctionSettings;
     m_buffer[0] = kCmdSettingsWrite;
@@ -110,7 +110,7 @@ WriteOutcome CConverterProtocol::WriteSettings(const FunctionSettings::Record& r
     return WriteOutcome::Failed;
 }
 
-WriteOutcome CConverterProtocol::WriteImage(const ConfigImage& image)
+WriteOutcome ConverterProtocol::WriteImage(const ConfigImage& image)
 {
     for (int t = 0; t < kTransfers; ++t) {
         const int half = t % 2;

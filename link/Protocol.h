@@ -29,9 +29,9 @@ enum class WriteOutcome { NotSent, Succeeded, Failed };
 // Each operation builds its requests in the exchange buffer and sends them through the
 // device. Reads give nothing (std::nullopt / false) when a transfer failed, so that the
 // caller never takes undefined bytes for the converter's.
-class CConverterProtocol {
+class ConverterProtocol {
 public:
-    CConverterProtocol(CHidDevice& device, ExchangeBuffer& buffer) : m_device(device), m_buffer(buffer) {}
+    ConverterProtocol(CHidDevice& device, ExchangeBuffer& buffer) : m_device(device), m_buffer(buffer) {}
 
     std::optional<std::u16string> ReadVersion();
     // The whole version reply: two of them, one before and one after a read, must be equal

@@ -68,7 +68,7 @@ inline constexpr std::array<KanaRow, 4> kKanaRows{{
 inline constexpr std::array<std::uint8_t, 13> kKanaOtherSlots{0x00, 0x01, 0x02, 0x03, 0x28, 0x29, 0x2A,
                                                                0x2B, 0x2C, 0x2F, 0x31, 0x32, 0x35};
 // The kana pages' tab texts, which name the three maps: no thumb, left thumb, right thumb.
-inline constexpr std::array<std::string_view, kThumbMapCount> kKanaMapNames{"親指シフト無し", "親指シフト左",
+inline constexpr std::array<std::string_view, kThumbMapCount> kThumbMapNames{"親指シフト無し", "親指シフト左",
                                                                             "親指シフト右"};
 
 // Every kana code that has a romaji slot, in code order (the order of the table).

@@ -77,7 +77,7 @@ public:
         Function();
         KeyRemap();
         for (std::size_t map = 0; map < kThumbMapCount; ++map)
-            KanaMap(map);
+            ThumbMap(map);
         Romaji();
         return std::move(m_changes);
     }
@@ -137,7 +137,7 @@ private:
             Area::Image, offset);
     }
 
-    void KanaMap(std::size_t map)
+    void ThumbMap(std::size_t map)
     {
         const auto section = static_cast<ConfigSection>(static_cast<int>(ConfigSection::KanaNone) + static_cast<int>(map));
         for (const cn::KanaRow& row : cn::kKanaRows) {

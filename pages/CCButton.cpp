@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 
 #include <QPainter>
 #include <vector>

@@ -9,7 +9,7 @@ namespace {
 // Styles draw the focus frame only while the window carries WA_KeyboardFocusChange, which
 // Qt clears when the focus moves by mouse. Every focus-in sets it again before the control
 // paints itself.
-class CFocusFrameKeeper : public QObject {
+class FocusFrameKeeper : public QObject {
 public:
     using QObject::QObject;
 
@@ -29,7 +29,7 @@ void ShowFocusFramesAlways()
     auto* app = QCoreApplication::instance();
     if (!app || app->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
         return;
-    auto* keeper = new CFocusFrameKeeper(app);
+    auto* keeper = new FocusFrameKeeper(app);
     keeper->setObjectName(kName);
     app->installEventFilter(keeper);
 }

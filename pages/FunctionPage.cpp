@@ -26,7 +26,7 @@ namespace {
 
 // The judgement time's box takes ASCII digits only (or nothing). Checked by hand: a regular
 // expression would load and compile the expression engine at start-up for this alone.
-class CDigitsValidator : public QValidator {
+class DigitsValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
@@ -201,7 +201,7 @@ void CFunctionPage::CreateControls()
         case kEdit:
             m_edit = new QLineEdit(this);
             m_edit->setReadOnly(true);
-            m_edit->setValidator(new CDigitsValidator(m_edit));
+            m_edit->setValidator(new DigitsValidator(m_edit));
             control = m_edit;
             break;
         case kUpDown:

@@ -155,7 +155,7 @@ protected:
 private:
     Share m_share;
     std::vector<KeyButton> m_keys;
-    CKeyNavigation* m_navigation = new CKeyNavigation(this);  // arrow keys between the keys
+    KeyNavigation* m_navigation = new KeyNavigation(this);  // arrow keys between the keys
 };
 
 class CKeyMap1Page : public CKeyMapPageBase {

@@ -15,13 +15,13 @@ bool SameRow(const QRect& a, const QRect& b)
 }
 }  // namespace
 
-void CKeyNavigation::Add(QWidget* key)
+void KeyNavigation::Add(QWidget* key)
 {
     m_keys.push_back(key);
     key->installEventFilter(this);
 }
 
-QWidget* CKeyNavigation::Neighbour(const std::vector<QWidget*>& keys, const QWidget* from, int arrow)
+QWidget* KeyNavigation::Neighbour(const std::vector<QWidget*>& keys, const QWidget* from, int arrow)
 {
     const QRect origin = from->geometry();
     const QPoint middle = origin.center();
@@ -73,7 +73,7 @@ QWidget* CKeyNavigation::Neighbour(const std::vector<QWidget*>& keys, const QWid
     return best;
 }
 
-bool CKeyNavigation::eventFilter(QObject* watched, QEvent* event)
+bool KeyNavigation::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;

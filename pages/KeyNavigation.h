@@ -9,10 +9,10 @@
 
 class QWidget;
 
-class CKeyNavigation : public QObject {
+class KeyNavigation : public QObject {
     Q_OBJECT
 public:
-    explicit CKeyNavigation(QObject* parent = nullptr) : QObject(parent) {}
+    explicit KeyNavigation(QObject* parent = nullptr) : QObject(parent) {}
 
     // Takes the arrow keys pressed on this key.
     void Add(QWidget* key);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "model/KeyTable.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "pages/KeyModifyDlg.h"
 
 const QColor COyaMapPage::kLeftHand = kKanaLeftHand;

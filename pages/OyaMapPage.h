@@ -94,7 +94,7 @@ private:
 
     int m_mapIndex;
     std::array<CCButton*, kKeyCount> m_keyButtons{};  // in the order of KeyDefs()
-    CKeyNavigation* m_navigation = new CKeyNavigation(this);  // arrow keys between the keys
+    KeyNavigation* m_navigation = new KeyNavigation(this);  // arrow keys between the keys
     QPushButton* m_shift1 = nullptr;                  // 1077
     QPushButton* m_shift2 = nullptr;                  // 1078
     QPushButton* m_leftThumb = nullptr;               // 1081

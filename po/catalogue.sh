@@ -4,7 +4,7 @@
 # catalogue.sh update           po/ja.po brought up to date with the sources (msgmerge)
 # catalogue.sh check            fails when a marked text has no Japanese translation in po/ja.po,
 #                               or a translation is fuzzy or breaks its printf format
-# The marking functions of tools/ctl/Messages.h and tools/ctl/Ctl.h are the keywords.
+# The marking functions of ctl/Messages.h and ctl/Ctl.h are the keywords.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -14,7 +14,7 @@ template() {
     --keyword --keyword=Tr --keyword=TrFormat --flag=TrFormat:1:c-format --keyword=TrPlural:1,2 --keyword=TrIn:1c,2 \
     --keyword=N_ --keyword=NC_:1c,2 --keyword=Fail:1 --keyword=Failed:1 --keyword=Format:1 \
     --flag=Fail:1:c-format --flag=Failed:1:c-format --flag=Format:1:c-format --flag=TrPlural:1:c-format \
-    --flag=TrPlural:2:c-format -o "$1" tools/ctl/*.cpp
+    --flag=TrPlural:2:c-format -o "$1" ctl/*.cpp
 }
 
 case "${1:-}" in

@@ -63,7 +63,7 @@ protected:
     std::string Commands()
     {
         std::string commands;
-        for (const CEmulatedConverter::Report& request : m_host.TakeRequests())
+        for (const EmulatedConverter::Report& request : m_host.TakeRequests())
             commands += static_cast<char>(request[0]);
         return commands;
     }
@@ -403,8 +403,8 @@ TEST_P(NubrelctlRestoreChainTest, TakesUpWhatTheLastRestoreLeftUndone)
         }
         // Cut off half way: the converter falls silent, or nubrelctl is told twice to stop.
         testsupport::ChildProcess* running = nullptr;
-        m_host.SetRequestHook([&, writes = 0](const CEmulatedConverter::Report& request,
-                                              CEmulatedConverter& converter) mutable {
+        m_host.SetRequestHook([&, writes = 0](const EmulatedConverter::Report& request,
+                                              EmulatedConverter& converter) mutable {
             if (request[0] != 'w' || ++writes != kCutAtBlockWrite)
                 return;
             if (end == RestoreEnd::Fails) {
@@ -449,7 +449,7 @@ TEST_P(NubrelctlSignalTest, TheWriteInFlightFinishesFirst)
     wanted.record[1] = 77;
     WriteConfig("wanted.nubrel", wanted);
     testsupport::ChildProcess* running = nullptr;
-    m_host.SetRequestHook([&, writes = 0](const CEmulatedConverter::Report& request, CEmulatedConverter&) mutable {
+    m_host.SetRequestHook([&, writes = 0](const EmulatedConverter::Report& request, EmulatedConverter&) mutable {
         if (request[0] == 'w' && ++writes == kCutAtBlockWrite)
             running->Signal(signal);
     });

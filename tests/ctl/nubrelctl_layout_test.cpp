@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(NubrelctlLayoutTest, ExportThenImportCarriesTheKanaMaps)
+TEST_F(NubrelctlLayoutTest, ExportThenImportCarriesTheThumbMaps)
 {
     const ConverterConfig swapped = WithThumbMapsSwapped(ConverterConfig::Factory());
     WriteConfig("swapped.nubrel", swapped);

@@ -28,7 +28,7 @@
 
 namespace {
 
-using testsupport::EmulatorHost;
+using testsupport::ServedHost;
 using testsupport::RunResult;
 using testsupport::ReadFileText;
 
@@ -151,36 +151,36 @@ TEST_F(LinkNubrelctlTest, StreamOutputsLinksAndInputsThatAreNotFiles)
 struct FailureCase {
     const char* name;
     std::vector<std::string> args;
-    void (*setup)(EmulatorHost&);
+    void (*setup)(ServedHost&);
     int status;
 };
 
 const FailureCase kFailureCases[] = {
-    {"NotAcknowledged", {"write-image", "good.bin"}, [](EmulatorHost& h) { h.Nack(); }, 3},
+    {"NotAcknowledged", {"write-image", "good.bin"}, [](ServedHost& h) { h.Nack(); }, 3},
     // Armed at the first block write: the read before the write (for the backup) would
     // otherwise take the corrupted read for itself.
     {"ReadBackDiffers", {"write-image", "good.bin"},
-     [](EmulatorHost& h) {
-         h.SetRequestHook([](const CEmulatedConverter::Report& request, CEmulatedConverter& converter) {
+     [](ServedHost& h) {
+         h.SetRequestHook([](const EmulatedConverter::Report& request, EmulatedConverter& converter) {
              if (request[0] == 'w')
                  converter.ArmCorrupt();
          });
      },
      3},
-    {"NoReply", {"info"}, [](EmulatorHost& h) { h.Silent(); }, 2},
-    {"NoConverterForInfo", {"info"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
-    {"NoConverterForReadImage", {"read-image", "out.bin"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
-    {"NoConverterForWriteImage", {"write-image", "good.bin"}, [](EmulatorHost& h) { h.Unplug(); }, 1},
+    {"NoReply", {"info"}, [](ServedHost& h) { h.Silent(); }, 2},
+    {"NoConverterForInfo", {"info"}, [](ServedHost& h) { h.Unplug(); }, 1},
+    {"NoConverterForReadImage", {"read-image", "out.bin"}, [](ServedHost& h) { h.Unplug(); }, 1},
+    {"NoConverterForWriteImage", {"write-image", "good.bin"}, [](ServedHost& h) { h.Unplug(); }, 1},
     // Bad input files are refused before the converter is touched: a silent converter
     // would otherwise turn them into a failed transfer.
-    {"ShortFile", {"write-image", "short.bin"}, [](EmulatorHost& h) { h.Silent(); }, 64},
-    {"LongFile", {"write-image", "long.bin"}, [](EmulatorHost& h) { h.Silent(); }, 64},
-    {"MissingFile", {"write-image", "missing.bin"}, [](EmulatorHost& h) { h.Silent(); }, 64},
-    {"FolderAsFile", {"write-image", "."}, [](EmulatorHost& h) { h.Silent(); }, 64},
-    {"NoCommand", {}, [](EmulatorHost&) {}, 64},
-    {"UnknownCommand", {"dump"}, [](EmulatorHost&) {}, 64},
-    {"MissingFileArgument", {"read-image"}, [](EmulatorHost&) {}, 64},
-    {"ExtraArgument", {"info", "now"}, [](EmulatorHost&) {}, 64},
+    {"ShortFile", {"write-image", "short.bin"}, [](ServedHost& h) { h.Silent(); }, 64},
+    {"LongFile", {"write-image", "long.bin"}, [](ServedHost& h) { h.Silent(); }, 64},
+    {"MissingFile", {"write-image", "missing.bin"}, [](ServedHost& h) { h.Silent(); }, 64},
+    {"FolderAsFile", {"write-image", "."}, [](ServedHost& h) { h.Silent(); }, 64},
+    {"NoCommand", {}, [](ServedHost&) {}, 64},
+    {"UnknownCommand", {"dump"}, [](ServedHost&) {}, 64},
+    {"MissingFileArgument", {"read-image"}, [](ServedHost&) {}, 64},
+    {"ExtraArgument", {"info", "now"}, [](ServedHost&) {}, 64},
 };
 
 class LinkNubrelctlFailureTest : public LinkNubrelctlTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -325,10 +325,10 @@ std::vector<std::string> MatrixArgs(bool write)
 }
 
 // Arms a late reply at the matrix row's exchange, counted from now.
-void ArmLateAt(EmulatorHost& host, const MatrixCase& c, int lateMs)
+void ArmLateAt(ServedHost& host, const MatrixCase& c, int lateMs)
 {
     host.SetRequestHook([index = c.index + (c.write ? kWriteImagePreReads : 0), lateMs,
-                         count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& converter) mutable {
+                         count = 0](const EmulatedConverter::Report&, EmulatedConverter& converter) mutable {
         if (count++ == index)
             converter.ArmLate(lateMs);
     });
@@ -350,7 +350,7 @@ TEST_P(LinkNubrelctlFaultTest, FailsWithinTheBoundAndTheNextRunIsExact)
     if (c.fault == Fault::Late) {
         ArmLateAt(m_host, c, kBoundMs * c.lateTenths / 10);
     } else {
-        m_host.SetRequestHook([&, count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& converter) mutable {
+        m_host.SetRequestHook([&, count = 0](const EmulatedConverter::Report&, EmulatedConverter& converter) mutable {
             if (count++ != c.index + (c.write ? kWriteImagePreReads : 0))
                 return;
             converter.SetSilent(true);

@@ -185,11 +185,11 @@ TEST_F(EmuBinaryTest, DamagedStateFileIsKeptAsideAndFactoryStateSavedAtExit)
         kept << aside.rdbuf();
         EXPECT_EQ(kept.str(), damaged[i]) << asides[i];
     }
-    CEmulatedConverter saved;
+    EmulatedConverter saved;
     saved.SetImage({});
-    EXPECT_EQ(saved.LoadStateFile(state), CEmulatedConverter::LoadResult::Loaded);
-    EXPECT_EQ(saved.Image(), CEmulatedConverter().Image());
-    EXPECT_EQ(saved.Settings(), CEmulatedConverter().Settings());
+    EXPECT_EQ(saved.LoadStateFile(state), EmulatedConverter::LoadResult::Loaded);
+    EXPECT_EQ(saved.Image(), EmulatedConverter().Image());
+    EXPECT_EQ(saved.Settings(), EmulatedConverter().Settings());
 }
 
 // The converter starts from a configuration file, kept byte included, and a state file
@@ -205,7 +205,7 @@ TEST_F(EmuBinaryTest, StartsFromAConfigurationFile)
     std::ofstream(config) << FormatConfigFile(document);
     const std::string state = m_temp + "/converter.state";
     {
-        CEmulatedConverter other;
+        EmulatedConverter other;
         other.SetImage({});
         ASSERT_TRUE(other.SaveStateFile(state));
     }
@@ -215,8 +215,8 @@ TEST_F(EmuBinaryTest, StartsFromAConfigurationFile)
     emu.ReadLines(2);
     emu.CloseInput();
     EXPECT_EQ(emu.Wait(), 0) << emu.ErrorText();
-    CEmulatedConverter saved;
-    ASSERT_EQ(saved.LoadStateFile(state), CEmulatedConverter::LoadResult::Loaded);
+    EmulatedConverter saved;
+    ASSERT_EQ(saved.LoadStateFile(state), EmulatedConverter::LoadResult::Loaded);
     EXPECT_EQ(saved.Settings(), document.config.record);
     EXPECT_EQ(saved.Image(), document.config.image);
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Report = CEmulatedConverter::Report;
+using Report = EmulatedConverter::Report;
 
 Report Request(std::vector<std::uint8_t> bytes)
 {
@@ -44,7 +44,7 @@ ConfigImage PatternImage()
     return image;
 }
 
-ConfigImage ReadWholeImage(CEmulatedConverter& c)
+ConfigImage ReadWholeImage(EmulatedConverter& c)
 {
     ConfigImage image;
     for (int t = 0; t < 16; ++t) {
@@ -63,7 +63,7 @@ ConfigImage DefaultImage()
     return image;
 }
 
-TEST(EmulatedConverter, AnswersEachCommandAtTheAgreedPositions)
+TEST(EmulatorFixture, AnswersEachCommandAtTheAgreedPositions)
 {
     struct Case {
         const char* name;
@@ -89,7 +89,7 @@ TEST(EmulatedConverter, AnswersEachCommandAtTheAgreedPositions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CEmulatedConverter converter;
+        EmulatedConverter converter;
         const auto reply = converter.Respond(c.request);
         ASSERT_TRUE(reply.has_value());
         Report expected{};
@@ -98,9 +98,9 @@ TEST(EmulatedConverter, AnswersEachCommandAtTheAgreedPositions)
     }
 }
 
-TEST(EmulatedConverter, BlockTransfersAddressHalfAndBlock)
+TEST(EmulatorFixture, BlockTransfersAddressHalfAndBlock)
 {
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     EXPECT_EQ(converter.Image(), DefaultImage());
     const ConfigImage pattern = PatternImage();
     for (int b = 0; b < 8; ++b)
@@ -123,9 +123,9 @@ TEST(EmulatedConverter, BlockTransfersAddressHalfAndBlock)
     EXPECT_EQ(converter.Image(), pattern);
 }
 
-TEST(EmulatedConverter, SettingsWriteStoresBytes3To9AndKeepsItsOwnByte2)
+TEST(EmulatorFixture, SettingsWriteStoresBytes3To9AndKeepsItsOwnByte2)
 {
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     bool stored = false;
     converter.Respond(Request({0x73, 0x0A, 0x00, 0x05, 0xF0, 0x08, 0xC1, 0x8B, 0x8A, 0x03}), &stored);
     EXPECT_TRUE(stored);
@@ -134,9 +134,9 @@ TEST(EmulatedConverter, SettingsWriteStoresBytes3To9AndKeepsItsOwnByte2)
     EXPECT_FALSE(stored);
 }
 
-TEST(EmulatedConverter, NackDropsOnlyTheAcknowledgementTheProgramChecks)
+TEST(EmulatorFixture, NackDropsOnlyTheAcknowledgementTheProgramChecks)
 {
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     const ConfigImage pattern = PatternImage();
     converter.ArmNack();
     // Transfers other than the image write's last half are acknowledged and leave it armed.
@@ -160,9 +160,9 @@ TEST(EmulatedConverter, NackDropsOnlyTheAcknowledgementTheProgramChecks)
     EXPECT_EQ((*converter.Respond(Request({0x73, 0x0A, 0x5A, 9, 1, 2, 3, 4, 5, 1})))[1], 0xA0);
 }
 
-TEST(EmulatedConverter, CorruptChangesOneByteOfTheNextFullReadOnly)
+TEST(EmulatorFixture, CorruptChangesOneByteOfTheNextFullReadOnly)
 {
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     converter.ArmCorrupt();
     const ConfigImage stored = converter.Image();
     const ConfigImage readBack = ReadWholeImage(converter);
@@ -175,15 +175,15 @@ TEST(EmulatedConverter, CorruptChangesOneByteOfTheNextFullReadOnly)
     EXPECT_EQ(ReadWholeImage(converter), stored);
 }
 
-TEST(EmulatedConverter, SilentAnswersNothingAndStoresNothingUntilAnswer)
+TEST(EmulatorFixture, SilentAnswersNothingAndStoresNothingUntilAnswer)
 {
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     converter.SetSilent(true);
     bool stored = true;
     EXPECT_FALSE(converter.Respond(Request({0x76})).has_value());
     EXPECT_FALSE(converter.Respond(Request({0x73, 0x0A, 0, 9, 9, 9, 9, 9, 9, 9}), &stored).has_value());
     EXPECT_FALSE(stored);
-    EXPECT_EQ(converter.Settings(), CEmulatedConverter().Settings());
+    EXPECT_EQ(converter.Settings(), EmulatedConverter().Settings());
     converter.SetSilent(false);
     EXPECT_TRUE(converter.Respond(Request({0x76})).has_value());
 }
@@ -203,33 +203,33 @@ protected:
 
 TEST_F(EmuStateFileTest, RoundTripAndMissingFile)
 {
-    CEmulatedConverter saved;
+    EmulatedConverter saved;
     saved.SetSettings({0x00, 0xFA, 0xFF, 0x13, 0x11, 0x0A, 0x0D, 0x03});
     saved.SetImage(PatternImage());
     std::string error;
     ASSERT_TRUE(saved.SaveStateFile(m_path, &error)) << error;
 
-    CEmulatedConverter loaded;
-    EXPECT_EQ(loaded.LoadStateFile(m_path, &error), CEmulatedConverter::LoadResult::Loaded) << error;
+    EmulatedConverter loaded;
+    EXPECT_EQ(loaded.LoadStateFile(m_path, &error), EmulatedConverter::LoadResult::Loaded) << error;
     EXPECT_EQ(loaded.Settings(), saved.Settings());
     EXPECT_EQ(loaded.Image(), saved.Image());
 
     std::remove(m_path.c_str());
-    EXPECT_EQ(loaded.LoadStateFile(m_path, &error), CEmulatedConverter::LoadResult::Missing);
-    EXPECT_EQ(loaded.Settings(), CEmulatedConverter().Settings());
+    EXPECT_EQ(loaded.LoadStateFile(m_path, &error), EmulatedConverter::LoadResult::Missing);
+    EXPECT_EQ(loaded.Settings(), EmulatedConverter().Settings());
     EXPECT_EQ(loaded.Image(), DefaultImage());
 }
 
 TEST_F(EmuStateFileTest, ASaveReplacesTheFileBeforeAndLeavesNoTemporaryFile)
 {
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     std::string error;
     ASSERT_TRUE(converter.SaveStateFile(m_path, &error)) << error;
     converter.SetImage(PatternImage());
     ASSERT_TRUE(converter.SaveStateFile(m_path, &error)) << error;
 
-    CEmulatedConverter loaded;
-    EXPECT_EQ(loaded.LoadStateFile(m_path, &error), CEmulatedConverter::LoadResult::Loaded) << error;
+    EmulatedConverter loaded;
+    EXPECT_EQ(loaded.LoadStateFile(m_path, &error), EmulatedConverter::LoadResult::Loaded) << error;
     EXPECT_EQ(loaded.Image(), PatternImage());
     std::FILE* temp = std::fopen((m_path + ".tmp").c_str(), "rb");
     EXPECT_EQ(temp, nullptr);
@@ -240,7 +240,7 @@ TEST_F(EmuStateFileTest, ASaveReplacesTheFileBeforeAndLeavesNoTemporaryFile)
 TEST_F(EmuStateFileTest, DamagedFileGivesFactoryStateAndAReason)
 {
     const std::string good = [] {
-        CEmulatedConverter c;
+        EmulatedConverter c;
         c.SetImage(PatternImage());
         return c.SerializeState();
     }();
@@ -260,10 +260,10 @@ TEST_F(EmuStateFileTest, DamagedFileGivesFactoryStateAndAReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(c.text);
-        CEmulatedConverter converter;
+        EmulatedConverter converter;
         converter.SetImage(PatternImage());
         std::string error;
-        EXPECT_EQ(converter.LoadStateFile(m_path, &error), CEmulatedConverter::LoadResult::Damaged);
+        EXPECT_EQ(converter.LoadStateFile(m_path, &error), EmulatedConverter::LoadResult::Damaged);
         EXPECT_NE(error.find("damaged"), std::string::npos) << error;
         EXPECT_EQ(converter.Image(), DefaultImage());
         // A failed parse changes nothing.
@@ -273,8 +273,8 @@ TEST_F(EmuStateFileTest, DamagedFileGivesFactoryStateAndAReason)
     }
     // The unchanged text still loads, so the cases above fail for their own reason.
     WriteFile(good);
-    CEmulatedConverter converter;
-    EXPECT_EQ(converter.LoadStateFile(m_path), CEmulatedConverter::LoadResult::Loaded);
+    EmulatedConverter converter;
+    EXPECT_EQ(converter.LoadStateFile(m_path), EmulatedConverter::LoadResult::Loaded);
     EXPECT_EQ(converter.Image(), PatternImage());
 }
 

@@ -34,7 +34,7 @@ class EmuHostTest : public ::testing::Test {
 protected:
     void TearDown() override { CloseNode(); }
     // Opens the node the way the program does: once for writing, once for reading.
-    void OpenNode(const CEmulatorHost& host)
+    void OpenNode(const EmulatorHost& host)
     {
         m_write = ::open(host.DevicePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         m_read = ::open(host.DevicePath().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -50,7 +50,7 @@ protected:
         m_write = m_read = -1;
     }
     // One 65-byte write (report ID 0 and the payload), one 64-byte read.
-    std::optional<CEmulatedConverter::Report> Exchange(const std::vector<std::uint8_t>& payload)
+    std::optional<EmulatedConverter::Report> Exchange(const std::vector<std::uint8_t>& payload)
     {
         std::uint8_t report[65] = {};
         std::copy(payload.begin(), payload.end(), report + 1);
@@ -59,7 +59,7 @@ protected:
         pollfd pfd{m_read, POLLIN, 0};
         if (::poll(&pfd, 1, kWaitMs) != 1)
             return std::nullopt;
-        CEmulatedConverter::Report reply{};
+        EmulatedConverter::Report reply{};
         if (::read(m_read, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
             return std::nullopt;
         return reply;
@@ -75,13 +75,13 @@ protected:
 TEST_F(EmuHostTest, CreatesTheDeviceTreeAndRemovesItAgain)
 {
     {
-        CEmulatorHost host(m_root);
+        EmulatorHost host(m_root);
         EXPECT_EQ(host.SysfsRoot(), m_root + "/sys");
         EXPECT_EQ(host.DevRoot(), m_root + "/dev");
         const std::string device = host.SysfsRoot() + "/class/hidraw/hidraw0/device";
         EXPECT_NE(ReadFileText(device + "/uevent").find("\nHID_ID=0003:00000AED:00000011\n"), std::string::npos);
         const std::string descriptor = ReadFileText(device + "/report_descriptor");
-        EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin(), descriptor.end()), CEmulatorHost::ReportDescriptor());
+        EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin(), descriptor.end()), EmulatorHost::ReportDescriptor());
         EXPECT_EQ(fs::read_symlink(host.DevicePath()).string().rfind("/dev/pts/", 0), 0u);
 
         host.Unplug();
@@ -97,7 +97,7 @@ TEST_F(EmuHostTest, CreatesTheDeviceTreeAndRemovesItAgain)
 
 TEST_F(EmuHostTest, ControlBytesPassTheNodeUnchangedBothWays)
 {
-    CEmulatorHost host(m_root);
+    EmulatorHost host(m_root);
     OpenNode(host);
     // Bytes a terminal would eat or translate: NUL, ^C, LF, CR, XON, XOFF.
     const std::vector<std::uint8_t> tricky = {0x00, 0x03, 0x0A, 0x0D, 0x11, 0x13, 0x0D, 0x0A, 0x7F, 0x1A};
@@ -118,13 +118,13 @@ TEST_F(EmuHostTest, ControlBytesPassTheNodeUnchangedBothWays)
     for (int i = 0; i < 3; ++i) {
         const auto version = Exchange({0x76});
         ASSERT_TRUE(version.has_value());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(version->data())), CEmulatedConverter::kFactoryVersion);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(version->data())), EmulatedConverter::kFactoryVersion);
     }
 }
 
 TEST_F(EmuHostTest, UnplugEndsABlockedReadAtOnceAndPlugServesAgain)
 {
-    CEmulatorHost host(m_root);
+    EmulatorHost host(m_root);
     OpenNode(host);
     auto blocked = std::async(std::launch::async, [fd = m_read] {
         std::uint8_t buffer[64];
@@ -145,11 +145,11 @@ TEST_F(EmuHostTest, UnplugEndsABlockedReadAtOnceAndPlugServesAgain)
 
 TEST_F(EmuHostTest, SilentLeavesTheReaderWithoutReplyAndStoredWritesAreReported)
 {
-    CEmulatorHost host(m_root);
+    EmulatorHost host(m_root);
     std::mutex mutex;
     std::condition_variable changed;
     std::optional<FunctionSettings::Record> reported;
-    host.SetStoredHandler([&](const CEmulatedConverter& state) {
+    host.SetStoredHandler([&](const EmulatedConverter& state) {
         std::lock_guard lock(mutex);
         reported = state.Settings();
         changed.notify_all();

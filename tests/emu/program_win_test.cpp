@@ -50,10 +50,10 @@ TEST_F(EmuProgramWinTest, ServesItsPipeToNubrelctlAndSavesTheStateOnQuit)
         out = testsupport::ReadOutputText(Path("emu.out"));
         return !out.empty() && out.back() == '\n';
     })) << testsupport::ReadFileText(Path("emu.err"));
-    ASSERT_EQ(out, std::string(CEmulatorPipeHost::kEnvironmentVariable) + "=" + pipePath + "\n");
+    ASSERT_EQ(out, std::string(EmulatorPipeHost::kEnvironmentVariable) + "=" + pipePath + "\n");
 
     {
-        testsupport::EnvVar device(CEmulatorPipeHost::kEnvironmentVariable, pipePath);
+        testsupport::EnvVar device(EmulatorPipeHost::kEnvironmentVariable, pipePath);
         testsupport::ChildProcess ctl(NUBRELCTL_BINARY, {"read-image", "image.bin"}, m_temp.Path(), Path("ctl.out"),
                                       Path("ctl.err"));
         ASSERT_EQ(ctl.Wait(), 0) << testsupport::ReadFileText(Path("ctl.err"));
@@ -64,8 +64,8 @@ TEST_F(EmuProgramWinTest, ServesItsPipeToNubrelctlAndSavesTheStateOnQuit)
     ASSERT_TRUE(emu.Send("silent\r\nanswer\r\nquit\r\n"));  // Windows line ends too
     EXPECT_EQ(emu.Wait(), 0) << testsupport::ReadFileText(Path("emu.err"));
     EXPECT_EQ(testsupport::ReadFileText(Path("emu.err")), "");
-    CEmulatedConverter saved;
-    ASSERT_EQ(saved.LoadStateFile(Path("converter.state")), CEmulatedConverter::LoadResult::Loaded);
+    EmulatedConverter saved;
+    ASSERT_EQ(saved.LoadStateFile(Path("converter.state")), EmulatedConverter::LoadResult::Loaded);
     EXPECT_EQ(saved.Settings(), document.config.record);
     EXPECT_EQ(saved.Image(), document.config.image);
 }

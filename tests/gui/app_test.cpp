@@ -20,12 +20,12 @@
 #include "app/NubrelDlg.h"
 #include "model/ConfigImage.h"
 #include "model/KeyTable.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "pages/DialogUnits.h"
 #include "pages/KeyMapPages.h"
 #include "pages/ModalSeam.h"
 #include "pages/OyaMapPage.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 
 class AppTest : public QObject {

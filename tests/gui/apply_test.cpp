@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/NubrelDlg.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 #include "support/RequestWords.h"
 
@@ -61,7 +61,7 @@ struct Attached {
     }
 
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg;
     bool attached = false;
 };
@@ -199,12 +199,12 @@ void ApplyTest::writesWhatTheFlagsSay()
     QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
     VerifyBox(a.boxes.Boxes().front(), QStringLiteral("Write"), kWriteText, QMessageBox::Information,
               QMessageBox::Yes | QMessageBox::No);
-    const std::vector<CEmulatedConverter::Report> requests = a.converter->TakeRequests();
+    const std::vector<EmulatedConverter::Report> requests = a.converter->TakeRequests();
     QCOMPARE(Words(requests), ApplyWords(settingsWrite, imageWrite));
     if (settingsWrite) {
         // Byte 2 goes back as the converter gave it at the attach; bytes 3..9 are the record.
-        const CEmulatedConverter::Report& request = requests.front();
-        QCOMPARE(request[FunctionSettings::kKeptByte], CEmulatedConverter::kFactoryKeptByte);
+        const EmulatedConverter::Report& request = requests.front();
+        QCOMPARE(request[FunctionSettings::kKeptByte], EmulatedConverter::kFactoryKeptByte);
         for (std::size_t i = FunctionSettings::kJudgementTime; i <= FunctionSettings::kKeyboardType; ++i)
             QCOMPARE(request[i], FunctionSettings::At(expected.record, i));
     }
@@ -344,7 +344,7 @@ void ApplyTest::aSignalDuringApplyLetsTheWriteFinishThenEnds()
     a.dlg.OyaMapPage(2).SetSlot(0x12, 0x24);
     a.dlg.OyaMapPage(2).SetChangeFlag(true);
     CNubrelDlg* dlg = &a.dlg;
-    a.converter->SetRequestHook([dlg, writes = 0](const CEmulatedConverter::Report& request, CEmulatedConverter&) mutable {
+    a.converter->SetRequestHook([dlg, writes = 0](const EmulatedConverter::Report& request, EmulatedConverter&) mutable {
         if (request[0] == 'w' && ++writes == 8)
             QMetaObject::invokeMethod(dlg, [dlg] { dlg->OnTerminationSignal(SIGTERM); }, Qt::QueuedConnection);
     });

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "app/NubrelDlg.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 
 class AttachSmokeTest : public QObject {
@@ -15,7 +15,7 @@ private slots:
 void AttachSmokeTest::attachesAndLoadsTheImage()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     ConfigImage image = converter->Image();
     image[0] = 0x13;
     image[511] = 0x0D;
@@ -24,9 +24,9 @@ void AttachSmokeTest::attachesAndLoadsTheImage()
     CNubrelDlg dlg;
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
-    QCOMPARE(dlg.StatusText(), QString::fromStdString(std::string(CEmulatedConverter::kFactoryVersion)));
+    QCOMPARE(dlg.StatusText(), QString::fromStdString(std::string(EmulatedConverter::kFactoryVersion)));
     QVERIFY(dlg.Image() == image);
-    QCOMPARE(dlg.KeptSettingsByte(), CEmulatedConverter::kFactoryKeptByte);
+    QCOMPARE(dlg.KeptSettingsByte(), EmulatedConverter::kFactoryKeptByte);
     QVERIFY(boxes.Boxes().empty());
 }
 

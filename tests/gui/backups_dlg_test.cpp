@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kVersion = QString::fromLatin1(CEmulatedConverter::kFactoryVersion);
+const QString kVersion = QString::fromLatin1(EmulatedConverter::kFactoryVersion);
 
 QAction* BackupsAction(CNubrelDlg& dlg)
 {

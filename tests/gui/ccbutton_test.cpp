@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 
 namespace {
 const QColor kBackground{10, 20, 30};  // the parent's, showing through the unpainted ring

@@ -17,7 +17,7 @@
 #include "app/NubrelDlg.h"
 #include "format/Backups.h"
 #include "format/ConfigFile.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 #include "support/RequestWords.h"
 
@@ -46,7 +46,7 @@ std::size_t OwnSlot(const CKeyMapPageBase& page, const CKeyMapPageBase& other)
 ConverterConfig FactoryConverter()
 {
     ConverterConfig config = ConverterConfig::Factory();
-    FunctionSettings::At(config.record, FunctionSettings::kKeptByte) = CEmulatedConverter::kFactoryKeptByte;
+    FunctionSettings::At(config.record, FunctionSettings::kKeptByte) = EmulatedConverter::kFactoryKeptByte;
     return config;
 }
 
@@ -106,7 +106,7 @@ std::string SaveFile(const ConverterConfig& config, const std::string& converter
     return text;
 }
 
-ConverterConfig ConverterState(EmulatedConverter& converter) { return {converter->Settings(), converter->Image()}; }
+ConverterConfig ConverterState(EmulatorFixture& converter) { return {converter->Settings(), converter->Image()}; }
 
 bool AllPagesChanged(CNubrelDlg& dlg)
 {
@@ -150,7 +150,7 @@ private:
 void ConfigDocTest::openThenApplyWritesTheFileAfterABackup()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
@@ -183,17 +183,17 @@ void ConfigDocTest::openThenApplyWritesTheFileAfterABackup()
     QVERIFY(backup.ok());
     QCOMPARE(backup.document->config, before);
     QCOMPARE(backup.document->backupBefore, std::string("apply"));
-    QCOMPARE(backup.document->converterVersion, std::string(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(backup.document->converterVersion, std::string(EmulatedConverter::kFactoryVersion));
 }
 
 void ConfigDocTest::saveAsGivesWhatTheCommandLineSaves()
 {
     ModalRecorder boxes;
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     FunctionSettings::Record record = initial.Settings();
     FunctionSettings::At(record, FunctionSettings::kJudgementTime) = 77;
     initial.SetSettings(record);
-    EmulatedConverter converter(initial);
+    EmulatorFixture converter(initial);
 
     // The command line first: the program holds the converter while it runs.
     QProcess nubrelctl;
@@ -207,7 +207,7 @@ void ConfigDocTest::saveAsGivesWhatTheCommandLineSaves()
     const std::string saved = FileText(Path("dlg.nubrel"));
     QVERIFY(saved.find("\nsaved ") != std::string::npos);
     QCOMPARE(WithoutSavedLine(saved), WithoutSavedLine(FileText(Path("ctl.nubrel"))));
-    QCOMPARE(dlg.DocumentTitle(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.DocumentTitle(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
 
     // With pending edits the file holds them, and they stay pending for the converter.
     const ConverterConfig wanted = EditedEverywhere(ConverterState(converter), dlg);
@@ -223,7 +223,7 @@ void ConfigDocTest::saveAsGivesWhatTheCommandLineSaves()
 void ConfigDocTest::factoryDefaultsAndRevert()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());  // attaches once the event loop runs
     const ConverterConfig custom = EditedEverywhere(FactoryConverter(), dlg);
     converter->SetSettings(custom.record);
@@ -254,7 +254,7 @@ void ConfigDocTest::factoryDefaultsAndRevert()
 void ConfigDocTest::reviewListsTheChangesAndCancelWritesNothing()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     QVERIFY(WaitForAttach(dlg));
     using namespace FunctionSettings;
@@ -285,7 +285,7 @@ void ConfigDocTest::reviewListsTheChangesAndCancelWritesNothing()
 void ConfigDocTest::noBackupNoWrite()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     QVERIFY(WaitForAttach(dlg));
     // The state folder lies under a plain file: no backup can be made.
@@ -321,7 +321,7 @@ void ConfigDocTest::closeWithPendingEdits()
     QFETCH(int, answer);
     QFETCH(int, how);
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
@@ -400,7 +400,7 @@ void ConfigDocTest::fileEditedWithoutAConverterThenWritten()
     ModalRecorder boxes;
     CNubrelDlg dlg(nullptr, Quick());
     ConverterConfig file = EditedEverywhere(FactoryConverter(), dlg);
-    SaveFile(file, CEmulatedConverter::kFactoryVersion, Path("offline.nubrel"));
+    SaveFile(file, EmulatedConverter::kFactoryVersion, Path("offline.nubrel"));
     QVERIFY(dlg.OpenFile(Path("offline.nubrel")));
     QVERIFY(dlg.IsEditingFile());
     QCOMPARE(dlg.PagesConfig(), file);
@@ -430,7 +430,7 @@ void ConfigDocTest::fileEditedWithoutAConverterThenWritten()
 
     // A converter arrives: the program asks which configuration it is to hold.
     boxes.Answer(write ? QMessageBox::Yes : QMessageBox::No);
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(WaitForIdle(dlg));
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
@@ -457,9 +457,9 @@ void ConfigDocTest::brokenFileChangesNothing()
     QVERIFY(!expected.empty());
     for (bool attached : {false, true}) {
         ModalRecorder boxes;
-        std::unique_ptr<EmulatedConverter> converter;
+        std::unique_ptr<EmulatorFixture> converter;
         if (attached)
-            converter = std::make_unique<EmulatedConverter>();
+            converter = std::make_unique<EmulatorFixture>();
         CNubrelDlg dlg(nullptr, Quick());
         if (attached)
             QVERIFY(WaitForAttach(dlg));
@@ -480,11 +480,11 @@ void ConfigDocTest::windowSaysWhatItHolds()
     // The title names the converter and marks pending edits; the status line keeps to one
     // line of what the window holds, without a stale note.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
-    const QString version = QString::fromLatin1(CEmulatedConverter::kFactoryVersion);
+    const QString version = QString::fromLatin1(EmulatedConverter::kFactoryVersion);
     QCOMPARE(dlg.windowTitle(), version + QStringLiteral("[*] - 親指シフト変換器 設定"));
     QVERIFY(!dlg.isWindowModified());
 

@@ -8,7 +8,7 @@
 
 #include "app/NubrelDlg.h"
 #include "model/KeyTable.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 #include "support/RequestWords.h"
 
@@ -49,10 +49,10 @@ const char* Name(Fault fault)
 // silent at that request and the test pulls it out while the program waits for the reply.
 class FaultAt {
 public:
-    FaultAt(CEmulatorHost& host, int index, Fault fault) : m_host(host)
+    FaultAt(EmulatorHost& host, int index, Fault fault) : m_host(host)
     {
-        host.SetRequestHook([this, index, fault, count = 0](const CEmulatedConverter::Report&,
-                                                            CEmulatedConverter& c) mutable {
+        host.SetRequestHook([this, index, fault, count = 0](const EmulatedConverter::Report&,
+                                                            EmulatedConverter& c) mutable {
             if (count++ != index)
                 return;
             if (fault == Fault::Late) {
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    CEmulatorHost& m_host;
+    EmulatorHost& m_host;
     std::atomic<bool> m_unplugWanted{false};
 };
 
@@ -149,9 +149,9 @@ void AddLateRows(int exchanges, const QStringList& words)
 }
 
 // Arms a reply lateMs late at the request with this index, counted from now.
-void ArmLateAt(CEmulatorHost& host, int index, int lateMs)
+void ArmLateAt(EmulatorHost& host, int index, int lateMs)
 {
-    host.SetRequestHook([index, lateMs, count = 0](const CEmulatedConverter::Report&, CEmulatedConverter& c) mutable {
+    host.SetRequestHook([index, lateMs, count = 0](const EmulatedConverter::Report&, EmulatedConverter& c) mutable {
         if (count++ == index)
             c.ArmLate(lateMs);
     });
@@ -177,10 +177,10 @@ void FaultMatrixTest::attach()
     QFETCH(int, index);
     QFETCH(int, fault);
     ModalRecorder boxes;
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     initial.SetSettings(kRecord);
     initial.SetImage(PatternImage());
-    EmulatedConverter converter(initial);
+    EmulatorFixture converter(initial);
     converter->RecordRequests(true);
     FaultAt faultAt(converter.Host(), index, Fault(fault));
     CNubrelDlg dlg(nullptr, Quick());
@@ -210,7 +210,7 @@ void FaultMatrixTest::apply()
     QFETCH(int, index);
     QFETCH(int, fault);
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     QVERIFY(WaitForAttach(dlg));
     const ConfigImage before = converter->Image();
@@ -274,10 +274,10 @@ void FaultMatrixTest::veryLateAttach()
     QFETCH(int, index);
     QFETCH(int, lateMs);
     ModalRecorder boxes;
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     initial.SetSettings(kRecord);
     initial.SetImage(PatternImage());
-    EmulatedConverter converter(initial);
+    EmulatorFixture converter(initial);
     ArmLateAt(converter.Host(), index, lateMs);
     CNubrelDlg dlg(nullptr, QuickShort());
 
@@ -285,7 +285,7 @@ void FaultMatrixTest::veryLateAttach()
     // exactly the converter's own data.
     dlg.Tick();
     QVERIFY(QTest::qWaitFor([&] { return dlg.IsConnected() && !dlg.IsBusy(); }, 30000));
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
     VerifyPages(dlg, kRecord, PatternImage());
     QVERIFY(boxes.Boxes().empty());
 }
@@ -295,7 +295,7 @@ void FaultMatrixTest::veryLateApply()
     QFETCH(int, index);
     QFETCH(int, lateMs);
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, QuickShort());
     QVERIFY(WaitForAttach(dlg));
     dlg.FunctionPage().ShowSettings(140, 0x4F, 0x00, 0xC8, 2);

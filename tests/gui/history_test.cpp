@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "app/MainMenu.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "support/AttachedDialog.h"
 
 namespace {

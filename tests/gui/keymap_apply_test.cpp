@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "model/KeyTable.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "support/AttachedDialog.h"
 
 using FunctionSettings::Record;
@@ -102,7 +102,7 @@ void KeyMapApplyTest::keyEditsReachTheImage()
     QFETCH(QString, pick);
     QFETCH(int, stored);
 
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     ConfigImage image = DefaultImage();
     if (start >= 0)
         image[At(slot)] = static_cast<std::uint8_t>(start);
@@ -187,7 +187,7 @@ void KeyMapApplyTest::mainPageEditSurvivesLaterExtendedStore()
     QFETCH(QString, pick);
     QFETCH(int, stored);
 
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     ConfigImage image = DefaultImage();
     image[At(slot)] = static_cast<std::uint8_t>(start);
     initial.SetImage(image);
@@ -245,7 +245,7 @@ void KeyMapApplyTest::converterF0IsLoadedAgainOnTheNextAttach()
     QFETCH(int, slot);
     QFETCH(int, next);
 
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     ConfigImage image = DefaultImage();
     image[At(slot)] = 0xF0;
     initial.SetImage(image);
@@ -313,7 +313,7 @@ void KeyMapApplyTest::emptyChooserAnswerChangesNothing()
     QFETCH(int, otherSlot);
     QFETCH(int, otherCode);
 
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     ConfigImage image = DefaultImage();
     Record record = initial.Settings();
     if (slot >= 0)

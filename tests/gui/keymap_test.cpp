@@ -18,7 +18,7 @@
 #include "pages/FunctionPage.h"
 #include "pages/KeyMapPages.h"
 #include "pages/OyaMapPage.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "pages/KeyModifyDlg.h"
 #include "pages/ModalSeam.h"
 #include "support/ChooserAnswer.h"

@@ -42,15 +42,15 @@ private slots:
     void FactoryChartHasEveryFaceOncePerKey()
     {
         const ConverterConfig config = ConverterConfig::Factory();
-        const CLayoutChart chart(config, QStringLiteral("factory.nubrel"), QDate(2026, 1, 31));
+        const LayoutChart chart(config, QStringLiteral("factory.nubrel"), QDate(2026, 1, 31));
         const QByteArray svg = chart.Svg();
         QVERIFY(svg.contains("width=\"297mm\"") && svg.contains("height=\"210mm\""));
         const std::vector<SvgText> texts = Texts(svg);
         QVERIFY(std::any_of(texts.begin(), texts.end(), [](const SvgText& t) { return t.text == "2026-01-31"; }));
 
         std::size_t faceCount = 0;
-        for (std::size_t key = 0; key < CLayoutChart::kKeyCount; ++key) {
-            const CLayoutChart::KeyFaces faces = chart.Faces(key);
+        for (std::size_t key = 0; key < LayoutChart::kKeyCount; ++key) {
+            const LayoutChart::KeyFaces faces = chart.Faces(key);
             QStringList inKey;
             for (const SvgText& t : texts)
                 if (chart.KeyRect(key).contains(t.at))
@@ -68,7 +68,7 @@ private slots:
         }
         // The factory maps: 45 keys per map, less the keys without kana (2, 7 and 7).
         QCOMPARE(faceCount, std::size_t{43 + 38 + 38});
-        const CLayoutChart::KeyFaces a = chart.Faces(24);
+        const LayoutChart::KeyFaces a = chart.Faces(24);
         QCOMPARE(a.caption, QStringLiteral("A"));
         QCOMPARE(a.faces, (std::array<QString, 3>{QStringLiteral("う"), QStringLiteral("を"), QStringLiteral("ヴ")}));
         QCOMPARE(chart.Faces(0).faces[0], QStringLiteral("1"));  // the key's own character
@@ -79,7 +79,7 @@ private slots:
     // off from the digit row as on the keyboard.
     void KeysAreEighteenMillimetresApartInTheSvg()
     {
-        const CLayoutChart chart(ConverterConfig::Factory(), QStringLiteral("x"), QDate(2026, 1, 31));
+        const LayoutChart chart(ConverterConfig::Factory(), QStringLiteral("x"), QDate(2026, 1, 31));
         const QByteArray svg = chart.Svg();
         const std::vector<SvgText> texts = Texts(svg);
         // The caption stands at the key's left edge; a face with the same text (the digit
@@ -109,10 +109,10 @@ private slots:
         }
         // Every key, thumb keys and neighbours included, lies inside the content, and every
         // font names a generic fallback.
-        for (std::size_t key = 0; key < CLayoutChart::kKeyCount; ++key)
-            QVERIFY(CLayoutChart::ContentRect().contains(chart.KeyRect(key)));
-        for (const CLayoutChart::OtherKey& other : chart.OtherKeys())
-            QVERIFY2(CLayoutChart::ContentRect().contains(other.rect), qPrintable(other.legend));
+        for (std::size_t key = 0; key < LayoutChart::kKeyCount; ++key)
+            QVERIFY(LayoutChart::ContentRect().contains(chart.KeyRect(key)));
+        for (const LayoutChart::OtherKey& other : chart.OtherKeys())
+            QVERIFY2(LayoutChart::ContentRect().contains(other.rect), qPrintable(other.legend));
         QVERIFY(svg.contains("font-family="));
         QCOMPARE(svg.count("font-family=\""), svg.count(", sans-serif\""));
     }
@@ -120,9 +120,9 @@ private slots:
     void NeighboursArePlainAndThumbKeysSayWhatTheySend()
     {
         ConverterConfig config = ConverterConfig::Factory();
-        const CLayoutChart chart(config, QStringLiteral("x"), QDate(2026, 1, 31));
+        const LayoutChart chart(config, QStringLiteral("x"), QDate(2026, 1, 31));
         QStringList legends;
-        for (const CLayoutChart::OtherKey& other : chart.OtherKeys()) {
+        for (const LayoutChart::OtherKey& other : chart.OtherKeys()) {
             legends << other.legend;
             if (other.legend == QStringLiteral("親指左"))
                 QCOMPARE(other.sends, QStringLiteral("無変換"));
@@ -134,9 +134,9 @@ private slots:
         for (const char* legend : {"後退", "取消", "ENT", "英字", "SHIFT", "親指左", "親指右"})
             QVERIFY2(legends.contains(QString::fromUtf8(legend)), legend);
         // Beside the kana block, on the grid: "後退" right after ";".
-        const std::vector<CLayoutChart::OtherKey> others = chart.OtherKeys();
+        const std::vector<LayoutChart::OtherKey> others = chart.OtherKeys();
         const auto backspace = std::find_if(others.begin(), others.end(),
-                                            [](const CLayoutChart::OtherKey& o) { return o.legend == QStringLiteral("後退"); });
+                                            [](const LayoutChart::OtherKey& o) { return o.legend == QStringLiteral("後退"); });
         QVERIFY(backspace != others.end());
         QCOMPARE(backspace->rect.left() - chart.KeyRect(33).left(), 180.0);
         QCOMPARE(backspace->rect.top(), chart.KeyRect(33).top());
@@ -149,21 +149,21 @@ private slots:
             // A printer that cannot print within 6.35 mm of the edge.
             const QPageLayout layout(QPageSize(id), QPageLayout::Landscape, QMarginsF(6.35, 6.35, 6.35, 6.35));
             const QRectF printable = layout.paintRectPixels(dpi);
-            const std::optional<QTransform> placement = CLayoutChart::FullSizePlacement(printable, dpi);
+            const std::optional<QTransform> placement = LayoutChart::FullSizePlacement(printable, dpi);
             QVERIFY(placement.has_value());
             // 18 mm on the sheet is 18 mm on paper.
             const QLineF pitch = placement->map(QLineF(0, 0, 180, 0));
             QCOMPARE(pitch.length(), 18.0 / 25.4 * dpi);
-            QVERIFY(printable.contains(placement->mapRect(CLayoutChart::ContentRect())));
+            QVERIFY(printable.contains(placement->mapRect(LayoutChart::ContentRect())));
         }
         // A5 landscape has no room for it at full size.
         const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
-        QVERIFY(!CLayoutChart::FullSizePlacement(a5.paintRectPixels(dpi), dpi).has_value());
+        QVERIFY(!LayoutChart::FullSizePlacement(a5.paintRectPixels(dpi), dpi).has_value());
     }
 
     void PdfAndPngAreRendered()
     {
-        const CLayoutChart chart(ConverterConfig::Factory(), QStringLiteral("x"), QDate(2026, 1, 31));
+        const LayoutChart chart(ConverterConfig::Factory(), QStringLiteral("x"), QDate(2026, 1, 31));
         const QByteArray pdf = chart.Pdf();
         QVERIFY(pdf.startsWith("%PDF-"));
         QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
@@ -172,7 +172,7 @@ private slots:
 
         QImage png;
         QVERIFY(png.loadFromData(chart.Png(), "PNG"));
-        QCOMPARE(png.size(), CLayoutChart::kSheet);
+        QCOMPARE(png.size(), LayoutChart::kSheet);
         // Keys on the colours of their hands, as the kana pages show them: "A" left, "H"
         // right (a point of the face that no text covers).
         const QRect a = chart.KeyRect(24).toRect();
@@ -187,7 +187,7 @@ private slots:
         config.image[kKeyRemapOffset + 17] = 0x04;  // device key "Q" sends "A"
         config.image[kKeyRemapOffset + 30] = 0x00;  // device key "A" sends nothing
         config.image[kKeyRemapOffset + 18] = 0x29;  // device key "W" sends ESC
-        const CLayoutChart chart(config, QStringLiteral("x"), QDate(2026, 1, 31));
+        const LayoutChart chart(config, QStringLiteral("x"), QDate(2026, 1, 31));
         QCOMPARE(chart.Faces(12).caption, QStringLiteral("Q"));
         // What "A" types in the three maps.
         QCOMPARE(chart.Faces(12).remap, QStringLiteral("→ A: う を ヴ"));
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(chart.Faces(24).remap, QStringLiteral("→ 無し"));
         QCOMPARE(chart.Faces(14).remap, QString());
         // "_" sends its own code (not its slot's) in the factory table: no note.
-        QCOMPARE(CLayoutChart(ConverterConfig::Factory(), QString(), QDate()).Faces(44).remap, QString());
+        QCOMPARE(LayoutChart(ConverterConfig::Factory(), QString(), QDate()).Faces(44).remap, QString());
     }
 };
 

@@ -63,11 +63,11 @@ private slots:
         m_config = WithThumbMapsSwapped(ConverterConfig::Factory());
         m_loaded.reset();
         m_done.clear();
-        CLayoutCommands::Host host{m_window.get(), [this] { return m_config; },
+        LayoutCommands::Host host{m_window.get(), [this] { return m_config; },
                                    [this](const ConverterConfig& c) { m_loaded = c; },
                                    [] { return QStringLiteral("NUBREL-EMU Ver1.00"); },
                                    [this](const QString& text, const QString& path) { m_done << text.arg(path); }};
-        m_commands = new CLayoutCommands(host, m_menu->FileMenu(), m_menu->ExitAction());
+        m_commands = new LayoutCommands(host, m_menu->FileMenu(), m_menu->ExitAction());
     }
     void cleanup() { m_window.reset(); }
 
@@ -76,8 +76,8 @@ private slots:
         QStringList texts;
         for (QAction* action : m_menu->FileMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{CLayoutCommands::kExportChartText, CLayoutCommands::kPrintText, "-",
-                                     CLayoutCommands::kImportYabText, CLayoutCommands::kExportYabText, "-",
+        QCOMPARE(texts, (QStringList{LayoutCommands::kExportChartText, LayoutCommands::kPrintText, "-",
+                                     LayoutCommands::kImportYabText, LayoutCommands::kExportYabText, "-",
                                      CMainMenu::kExitText}));
     }
 
@@ -192,7 +192,7 @@ private slots:
         file.close();
         QString chosen = path;
         session.Boxes().OnOtherDialog([&](QDialog& d) { ChooseFile(d, chosen); });
-        QAction* import = FileMenuAction(session.Dlg(), CLayoutCommands::kImportYabText);
+        QAction* import = FileMenuAction(session.Dlg(), LayoutCommands::kImportYabText);
         QVERIFY(import);
         import->trigger();
         QVERIFY(session.Dlg().PagesConfig().image == swapped.image);
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(session.Converter().Image() == swapped.image);
 
         chosen = m_dir.filePath("converter.svg");
-        FileMenuAction(session.Dlg(), CLayoutCommands::kExportChartText)->trigger();
+        FileMenuAction(session.Dlg(), LayoutCommands::kExportChartText)->trigger();
         const QByteArray svg = FileBytes(chosen);
         QVERIFY(svg.contains(session.Dlg().DocumentTitle().toUtf8()));
         QVERIFY(!session.Dlg().DocumentTitle().isEmpty());
@@ -210,7 +210,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_window;
     CMainMenu* m_menu = nullptr;
-    CLayoutCommands* m_commands = nullptr;
+    LayoutCommands* m_commands = nullptr;
     ConverterConfig m_config;
     std::optional<ConverterConfig> m_loaded;
     QStringList m_done;  // the confirmations, with the path in place of %1

@@ -19,7 +19,7 @@
 #include "app/ReviewDlg.h"
 #include "format/Backups.h"
 #include "model/ConverterConfig.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "pages/DialogUnits.h"
 #include "pages/KeyMapPages.h"
 #include "pages/KeyModifyDlg.h"

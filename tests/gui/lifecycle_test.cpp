@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "app/NubrelDlg.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 
 #ifdef _WIN32
@@ -55,13 +55,13 @@ private slots:
 void LifecycleTest::attachApplyUnplugAndBack()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg::Timing timing;
     timing.safetyCheckMs = 50;  // where the platform tells nothing of a pipe coming and going
     CNubrelDlg dlg(nullptr, timing);
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
     QCOMPARE(dlg.DevicePath(), converter->DevicePath());
 
     // One edit on each side of the write: a function setting and a kana of a thumb map.
@@ -96,7 +96,7 @@ void LifecycleTest::notificationsAloneTellArrivalAndRemoval()
     // No safety check and no tick from the test: the removal and the arrival come only from
     // the notifications (Wine sends none for the pipe by itself).
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg::Timing timing;
     timing.safetyCheckMs = 3600 * 1000;
     CNubrelDlg dlg(nullptr, timing);
@@ -109,7 +109,7 @@ void LifecycleTest::notificationsAloneTellArrivalAndRemoval()
     converter->Plug();
     QVERIFY(SendDeviceChange(false, converter->DevicePath()));
     QVERIFY(WaitForAttach(dlg));
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
     QVERIFY(boxes.Boxes().empty());
 #endif
 }

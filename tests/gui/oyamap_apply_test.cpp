@@ -8,9 +8,9 @@
 
 #include "app/NubrelDlg.h"
 #include "model/KeyTable.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "pages/KeyModifyDlg.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 
 namespace {
@@ -96,7 +96,7 @@ private slots:
     void attachShowsTheConvertersMaps()
     {
         ModalRecorder modals;
-        EmulatedConverter converter;
+        EmulatorFixture converter;
         const ConfigImage image = ConverterImage();
         converter->SetImage(image);
         CNubrelDlg dlg;
@@ -117,7 +117,7 @@ private slots:
     void eachTabAppliesItsOwnByte()
     {
         ModalRecorder modals;
-        EmulatedConverter converter;
+        EmulatorFixture converter;
         converter->SetImage(ConverterImage());
         CNubrelDlg dlg;
         dlg.show();
@@ -141,7 +141,7 @@ private slots:
     void allThreeTabsInOneApply()
     {
         ModalRecorder modals;
-        EmulatedConverter converter;
+        EmulatorFixture converter;
         ConfigImage expected = ConverterImage();
         converter->SetImage(expected);
         CNubrelDlg dlg;

@@ -14,7 +14,7 @@
 
 #include "model/ConfigImage.h"
 #include "model/KeyTable.h"
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "pages/DialogUnits.h"
 #include "pages/KeyModifyDlg.h"
 #include "pages/OyaMapPage.h"

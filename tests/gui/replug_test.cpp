@@ -11,7 +11,7 @@
 
 #include "app/NubrelDlg.h"
 #include "format/ConfigFile.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 
 namespace {
@@ -95,8 +95,8 @@ void ReplugTest::editsSurviveAReplug()
     QFETCH(int, answer);
     QFETCH(bool, pending);
     ModalRecorder boxes;
-    EmulatedConverter first;
-    std::unique_ptr<CEmulatorHost> other;  // another converter beside it, outliving the dialog
+    EmulatorFixture first;
+    std::unique_ptr<EmulatorHost> other;  // another converter beside it, outliving the dialog
     CNubrelDlg dlg(nullptr, Quick());
     QVERIFY(WaitForAttach(dlg));
     const std::uint8_t heldKana = dlg.OyaMapPage(1).Slot(kSlot);
@@ -118,7 +118,7 @@ void ReplugTest::editsSurviveAReplug()
     // Back: the same converter, the same one with other settings, or another one.
     FunctionSettings::Record record = first->Settings();
     FunctionSettings::At(record, FunctionSettings::kJudgementTime) = 150;
-    CEmulatedConverter otherState;
+    EmulatedConverter otherState;
     otherState.SetVersion("SECOND");
     otherState.SetSettings(record);
     if (answer != QMessageBox::NoButton)
@@ -132,10 +132,10 @@ void ReplugTest::editsSurviveAReplug()
         first->Plug();
         break;
     case Comes::Other:
-        other = std::make_unique<CEmulatorHost>(first->SysfsRoot() + "/..", otherState, "hidraw1");
+        other = std::make_unique<EmulatorHost>(first->SysfsRoot() + "/..", otherState, "hidraw1");
         break;
     }
-    CServedConverter& back = other ? static_cast<CServedConverter&>(*other) : first.Host();
+    ServedConverter& back = other ? static_cast<ServedConverter&>(*other) : first.Host();
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(WaitForIdle(dlg));
     QVERIFY(TickAndWait(dlg));
@@ -179,7 +179,7 @@ void ReplugTest::attachQuestionNamesUnsavedEdits()
     QVERIFY(boxes.Boxes().empty());
 
     boxes.Answer(QMessageBox::No);
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(WaitForIdle(dlg));
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
@@ -208,7 +208,7 @@ void ReplugTest::openWithPendingEdits()
     QFETCH(int, answer);
     QFETCH(bool, opened);
     ModalRecorder boxes;
-    std::unique_ptr<EmulatedConverter> converter;
+    std::unique_ptr<EmulatorFixture> converter;
     CNubrelDlg dlg(nullptr, Quick());
     ConverterConfig next = ConverterConfig::Factory();
     FunctionSettings::At(next.record, FunctionSettings::kJudgementTime) = 111;
@@ -217,7 +217,7 @@ void ReplugTest::openWithPendingEdits()
         SaveConfig(ConverterConfig::Factory(), Path("first.nubrel"));
         QVERIFY(dlg.OpenFile(Path("first.nubrel")));
     } else {
-        converter = std::make_unique<EmulatedConverter>();
+        converter = std::make_unique<EmulatorFixture>();
         QVERIFY(WaitForAttach(dlg));
     }
     EditKana(dlg);
@@ -261,7 +261,7 @@ void ReplugTest::closeWithKeptEditsAsks()
     // Edits kept for a converter that went away are pending too: closing asks about them
     // (キャンセル stays), as it does for a file's.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     dlg.show();
     QVERIFY(WaitForAttach(dlg));

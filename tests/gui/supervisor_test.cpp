@@ -16,7 +16,7 @@
 #include "app/NubrelDlg.h"
 #include "model/KeyTable.h"
 #include "pages/ModalSeam.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/FakeHidraw.h"
 #include "support/ModalRecorder.h"
 #include "support/RequestWords.h"
@@ -91,7 +91,7 @@ public:
         QDir().mkpath(entry);
         QDir().mkpath(root + QStringLiteral("/dev"));
         Write(entry + QStringLiteral("/uevent"), QByteArray("DRIVER=hid-generic\nHID_ID=0003:00000AED:00000011\n"));
-        const std::vector<std::uint8_t>& descriptor = CEmulatorHost::ReportDescriptor();
+        const std::vector<std::uint8_t>& descriptor = EmulatorHost::ReportDescriptor();
         Write(entry + QStringLiteral("/report_descriptor"),
               QByteArray(reinterpret_cast<const char*>(descriptor.data()), static_cast<qsizetype>(descriptor.size())));
         Write(root + QStringLiteral("/sys/class/hidraw/hidraw0/dev"), QByteArray::fromStdString(m_pty.DevText()));
@@ -154,7 +154,7 @@ CNubrelDlg::Timing Quick()
 }
 
 // The pseudo-terminal behind an emulated converter's node: what udev changes the mode of.
-QString NodeTarget(CEmulatorHost& host)
+QString NodeTarget(EmulatorHost& host)
 {
     return QFileInfo(QString::fromStdString(host.DevicePath())).symLinkTarget();
 }
@@ -195,7 +195,7 @@ void SupervisorTest::attachLoadsVersionRecordAndImage_data()
 void SupervisorTest::attachLoadsVersionRecordAndImage()
 {
     QFETCH(QString, version);
-    CEmulatedConverter initial;
+    EmulatedConverter initial;
     initial.SetVersion(version.toStdString());
     const FunctionSettings::Record record = MakeRecord(0x33, 120, 0x15, 0x2A, 0x81, 0x88, 0x89, 1);
     initial.SetSettings(record);
@@ -203,7 +203,7 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
     initial.SetImage(image);
 
     ModalRecorder boxes;
-    EmulatedConverter converter(initial);
+    EmulatorFixture converter(initial);
     converter->RecordRequests(true);
     CNubrelDlg dlg;
     QVERIFY(!dlg.IsConnected());
@@ -232,7 +232,7 @@ void SupervisorTest::attachLoadsVersionRecordAndImage()
 void SupervisorTest::removalKeepsChangesAndReattachAsks()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg;
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
@@ -272,7 +272,7 @@ void SupervisorTest::removalKeepsChangesAndReattachAsks()
     QVERIFY(WaitForAttach(dlg));
     QCOMPARE(Exchanges(converter.Host()), AttachWords());
     QVERIFY(WaitForIdle(dlg));
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, record, image);
     QCOMPARE(boxes.Boxes().size(), std::size_t{1});
     QCOMPARE(boxes.Boxes().front().caption, CNubrelDlg::kKeepEditsCaption);
@@ -293,10 +293,10 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
 {
     QFETCH(QString, silentAt);
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     converter->RecordRequests(true);
-    converter->SetRequestHook([silentAt, done = false](const CEmulatedConverter::Report& request,
-                                                       CEmulatedConverter& c) mutable {
+    converter->SetRequestHook([silentAt, done = false](const EmulatedConverter::Report& request,
+                                                       EmulatedConverter& c) mutable {
         if (!done && Word(request) == silentAt) {
             c.SetSilent(true);
             done = true;
@@ -344,7 +344,7 @@ void SupervisorTest::silentConverterIsAbandonedAndRetriedAfterAPause()
     QVERIFY(WaitForAttach(dlg));
     QVERIFY(sinceFailure.elapsed() >= Quick().retryDelayMs - 50);
     QCOMPARE(Exchanges(converter.Host()), attach);
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
     VerifyLoaded(dlg, converter->Settings(), converter->Image());
 }
 
@@ -397,12 +397,12 @@ void SupervisorTest::pollGoesOnInsideAMessageBox()
     timing.safetyCheckMs = 100;
     CNubrelDlg dlg(nullptr, timing);
     dlg.show();
-    std::unique_ptr<EmulatedConverter> converter;
+    std::unique_ptr<EmulatorFixture> converter;
     QString caption;
     bool attachedInBox = false;
     ModalSeam::SetHook([&](QDialog& box) {
         caption = box.windowTitle();
-        converter = std::make_unique<EmulatedConverter>();
+        converter = std::make_unique<EmulatorFixture>();
         auto* watch = new QTimer(&box);
         QElapsedTimer open;
         open.start();
@@ -419,7 +419,7 @@ void SupervisorTest::pollGoesOnInsideAMessageBox()
     QCOMPARE(caption, QStringLiteral("Warning"));
     QTRY_VERIFY_WITH_TIMEOUT(converter && !QApplication::activeModalWidget(), 15000);
     QVERIFY(attachedInBox);
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
     dlg.hide();
 }
 
@@ -427,7 +427,7 @@ void SupervisorTest::notificationsAloneAttachAndRemove()
 {
     // No safety check and no tick from the test: only the system's notifications drive it.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg::Timing timing = Quick();
     timing.safetyCheckMs = 3600 * 1000;
     CNubrelDlg dlg(nullptr, timing);
@@ -437,7 +437,7 @@ void SupervisorTest::notificationsAloneAttachAndRemove()
     QCOMPARE(dlg.StatusText(), kRemoved);
     converter->Plug();
     QVERIFY(WaitForAttach(dlg));
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
     QVERIFY(boxes.Boxes().empty());
 }
 
@@ -446,7 +446,7 @@ void SupervisorTest::aNodeRefusedAtFirstIsAttachedWhenItsPermissionsChange()
     // udev grants access a moment after the node appears: the refused node is tried again as
     // soon as its mode changes, not at the next plug and not only at the safety check.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     const QString target = NodeTarget(converter.Host());
     QVERIFY(!target.isEmpty());
     QVERIFY(QFile::setPermissions(target, {}));
@@ -473,13 +473,13 @@ void SupervisorTest::aNodeRefusedAtFirstIsAttachedWhenItsPermissionsChange()
         OrdinaryUser user;
         QVERIFY(WaitForAttach(dlg));
     }
-    QCOMPARE(dlg.StatusText(), QString::fromLatin1(CEmulatedConverter::kFactoryVersion));
+    QCOMPARE(dlg.StatusText(), QString::fromLatin1(EmulatedConverter::kFactoryVersion));
 }
 
 void SupervisorTest::aConverterInUseIsNamedAndRetried()
 {
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     auto other = std::make_unique<CHidDevice>();
     QVERIFY(other->Open(converter->DevicePath()));
     converter->RecordRequests(true);
@@ -504,7 +504,7 @@ void SupervisorTest::retriesComeAtTheStatedPausesWhateverWakesTheProgram()
     // comes early (a timer firing before its time, a notification) tries nothing and arms
     // the retry for the rest of the pause, so that the retry never waits for the next check.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CHidDevice other;
     QVERIFY(other.Open(converter->DevicePath()));
     qint64 now = 1000000;
@@ -545,7 +545,7 @@ void SupervisorTest::whileTheProgramHoldsTheConverterNubrelctlIsToldItIsInUse()
     // The program holds the converter from the attach until it loses it or ends: a second
     // program writing behind its back would leave it applying edits made over an older image.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     auto nubrelctlInfo = [] {
         QProcess nubrelctl;
         nubrelctl.start(QStringLiteral(NUBRELCTL_BINARY), {QStringLiteral("info")});
@@ -562,11 +562,11 @@ void SupervisorTest::whileTheProgramHoldsTheConverterNubrelctlIsToldItIsInUse()
 void SupervisorTest::anotherConverterInThePlaceOfTheAttachedOneIsARemovalThenAnAttach()
 {
     ModalRecorder boxes;
-    EmulatedConverter first;
-    CEmulatedConverter secondState;
+    EmulatorFixture first;
+    EmulatedConverter secondState;
     secondState.SetImage(PatternImage(5));
     secondState.SetVersion("SECOND");
-    CEmulatorHost second(first->SysfsRoot() + "/..", secondState, "hidraw1");
+    EmulatorHost second(first->SysfsRoot() + "/..", secondState, "hidraw1");
     CNubrelDlg dlg(nullptr, Quick());
     QVERIFY(WaitForAttach(dlg));
     QCOMPARE(dlg.DevicePath(), first->DevicePath());
@@ -601,8 +601,8 @@ void SupervisorTest::aSlowConverterLeavesTheWindowResponsive()
     // Every reply comes late, but within the bound: the attach takes a while, and the
     // window's event loop keeps running all along.
     ModalRecorder boxes;
-    EmulatedConverter converter;
-    converter->SetRequestHook([](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(20); });
+    EmulatorFixture converter;
+    converter->SetRequestHook([](const EmulatedConverter::Report&, EmulatedConverter& c) { c.ArmLate(20); });
     CNubrelDlg::Timing timing = Quick();
     timing.replyTimeoutMs = 2000;
     CNubrelDlg dlg(nullptr, timing);
@@ -623,7 +623,7 @@ void SupervisorTest::ticksDuringASearchMakeOneMoreSearchAndLeaveTheWindowIdle()
     // it, not one each. A search alone leaves the window as it is: nothing busy, the pages
     // take input, no busy cursor.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     converter->Unplug();
     CNubrelDlg::Timing timing = Quick();
     timing.safetyCheckMs = 60000;  // only the ticks run here
@@ -648,7 +648,7 @@ void SupervisorTest::aSearchThatStartsAnAttachDropsTheSearchAskedForMeanwhile()
     // The answer of a search starts an attach: the search a tick asked for meanwhile does not
     // run beside it (the attach's end asks for the next tick), and the converter is read once.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     converter->RecordRequests(true);
     CNubrelDlg dlg(nullptr, Quick());
     dlg.Tick();
@@ -667,11 +667,11 @@ void SupervisorTest::exitDuringAnApplyWaitsForTheWrite()
     // Exit while the image is being written: the dialog stays until the write is over, and
     // the converter holds the whole new image.
     ModalRecorder boxes;
-    EmulatedConverter converter;
+    EmulatorFixture converter;
     CNubrelDlg dlg(nullptr, Quick());
     dlg.show();
     QVERIFY(WaitForAttach(dlg));
-    converter->SetRequestHook([](const CEmulatedConverter::Report&, CEmulatedConverter& c) { c.ArmLate(5); });
+    converter->SetRequestHook([](const EmulatedConverter::Report&, EmulatedConverter& c) { c.ArmLate(5); });
     dlg.OyaMapPage(2).SetSlot(0x10, 0x21);
     dlg.OyaMapPage(2).SetChangeFlag(true);
     QVERIFY(TickAndWait(dlg));

@@ -73,7 +73,7 @@ protected:
 
     TempDir m_temp;
     testsupport::EmulatedLink m_link{m_temp.Path() + "/emu"};
-    testsupport::EmulatorHost& m_host = m_link.Host();
+    testsupport::ServedHost& m_host = m_link.Host();
     ConverterSession m_session{kBoundMs};
     std::string m_folder = m_temp.Path() + "/backups";
 };

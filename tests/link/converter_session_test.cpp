@@ -46,7 +46,7 @@ class LinkSessionTest : public ::testing::TestWithParam<SessionCase> {
 protected:
     TempDir m_temp;
     testsupport::EmulatedLink m_link{m_temp.Path() + "/emu"};
-    testsupport::EmulatorHost& m_host = m_link.Host();
+    testsupport::ServedHost& m_host = m_link.Host();
     ConverterSession m_session{kBoundMs};
 };
 

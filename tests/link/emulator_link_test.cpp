@@ -53,10 +53,10 @@ protected:
 
     TempDir m_temp;
     testsupport::EmulatedLink m_link{m_temp.Path() + "/emu"};
-    testsupport::EmulatorHost& m_host = m_link.Host();
+    testsupport::ServedHost& m_host = m_link.Host();
     CHidDevice m_device;
     ExchangeBuffer m_buffer{};
-    CConverterProtocol m_protocol{m_device, m_buffer};
+    ConverterProtocol m_protocol{m_device, m_buffer};
 };
 
 TEST_F(LinkEmulatorTest, AttachReadsAndAFullImageRoundTripKeepsEveryByte)
@@ -124,7 +124,7 @@ TEST_F(LinkEmulatorTest, UnplugInTheMiddleOfAnImageWriteFailsAtOnce)
     std::mutex mutex;
     std::condition_variable cv;
     int stored = 0;
-    m_host.SetStoredHandler([&](const CEmulatedConverter&) {
+    m_host.SetStoredHandler([&](const EmulatedConverter&) {
         std::lock_guard lock(mutex);
         if (++stored == 4) {
             m_host.Silent();

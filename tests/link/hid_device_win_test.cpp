@@ -24,7 +24,7 @@ TEST(LinkWinFindDevice, TheSystemsHidInterfacesHoldNoConverterAndThePathStaysUnc
 {
     // No stand-in: SetupAPI enumerates the HID interfaces present (none that is a
     // converter on a test machine, none at all under Wine).
-    testsupport::EnvVar noStandIn(CEmulatorPipeHost::kEnvironmentVariable, std::nullopt);
+    testsupport::EnvVar noStandIn(EmulatorPipeHost::kEnvironmentVariable, std::nullopt);
     CHidDevice device;
     std::string path = "unchanged";
     EXPECT_EQ(device.FindDevice(kVendor, kProduct, path), 0);
@@ -33,8 +33,8 @@ TEST(LinkWinFindDevice, TheSystemsHidInterfacesHoldNoConverterAndThePathStaysUnc
 
 TEST(LinkWinFindDevice, TheStandInIsFoundWhilePluggedAndOnlyForTheConvertersIds)
 {
-    CEmulatorPipeHost host;
-    testsupport::EnvVar standIn(CEmulatorPipeHost::kEnvironmentVariable, host.DevicePath());
+    EmulatorPipeHost host;
+    testsupport::EnvVar standIn(EmulatorPipeHost::kEnvironmentVariable, host.DevicePath());
     CHidDevice device;
     std::string path = "unchanged";
     EXPECT_EQ(device.FindDevice(kVendor, kProduct + 1, path), 0);
@@ -59,7 +59,7 @@ TEST(LinkWinFindDevice, TheStandInIsFoundWhilePluggedAndOnlyForTheConvertersIds)
 
 TEST(LinkWinOpen, NothingThereOrAFileInsteadOfADeviceIsRefusedWithoutIo)
 {
-    testsupport::EnvVar noStandIn(CEmulatorPipeHost::kEnvironmentVariable, std::nullopt);
+    testsupport::EnvVar noStandIn(EmulatorPipeHost::kEnvironmentVariable, std::nullopt);
     testsupport::TempDir temp;
     CHidDevice device;
     EXPECT_FALSE(device.Open(temp.Path() + "\\missing"));
@@ -79,8 +79,8 @@ TEST(LinkWinOpen, NothingThereOrAFileInsteadOfADeviceIsRefusedWithoutIo)
 
 TEST(LinkWinOpen, ASecondProgramFindsTheConverterInUseUntilTheFirstCloses)
 {
-    CEmulatorPipeHost host;
-    testsupport::EnvVar standIn(CEmulatorPipeHost::kEnvironmentVariable, host.DevicePath());
+    EmulatorPipeHost host;
+    testsupport::EnvVar standIn(EmulatorPipeHost::kEnvironmentVariable, host.DevicePath());
     CHidDevice first;
     CHidDevice second;
     ASSERT_TRUE(first.Open(host.DevicePath()));

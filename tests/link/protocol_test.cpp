@@ -106,7 +106,7 @@ protected:
     std::optional<ScriptedPeer> m_peer;
     CHidDevice m_device;
     ExchangeBuffer m_buffer{};
-    CConverterProtocol m_protocol{m_device, m_buffer};
+    ConverterProtocol m_protocol{m_device, m_buffer};
 };
 
 struct VersionCase {

@@ -130,7 +130,7 @@ const DiffCase kDiffCases[] = {
      {"機能設定 \"親指右\": 変換 -> 0xE4", "機能設定 \"親指左\": 無変換 -> Space"}},
     {"KeyRemap", [](ConverterConfig& c) { c.image[380 + 0x72] = 0x9B, c.image[380 + 0x82] = 0xF0; },
      {"キー設定 \"取消\": ESC -> (Cancel)", "キー設定 \"HOME (0x82)\": Home -> 0xF0"}},
-    {"KanaMaps", [](ConverterConfig& c) { c.image[264 + 0x33] = 101, c.image[206 + 0x39] = 2, c.image[322 + 0x2F] = 0; },
+    {"ThumbMaps", [](ConverterConfig& c) { c.image[264 + 0x33] = 101, c.image[206 + 0x39] = 2, c.image[322 + 0x2F] = 0; },
      {"親指シフト無し \"_\": 無し -> 0x02", "親指シフト左 \";\": 無し -> ヶ", "親指シフト右 \"@\": 無し -> 0x00"}},
     {"Romaji", [](ConverterConfig& c) { c.image[6] = 0x06, c.image[5] = 0x04, c.image[152] = 0; },
      {"ローマ字 \"0x09\": (none) -> A", "ローマ字 \"か\": K A -> C A", "ローマ字 \"っ\": L T U -> 無し T U"}},

@@ -74,7 +74,7 @@ const SequenceCase kSequences[] = {
      {edit::Factory{}, edit::SetJudgementTime{80}, edit::SetKana{2, 0x14, ConverterHolds().image[kThumbMapOffset[2] + 0x14]}},
      {}},
     // One page's part back to the start values; the other parts keep their edits.
-    {"KanaMapToFactory", Kind::Converter, {edit::PartToFactory{EditPart::KanaRight}}, {Section::KanaRight}},
+    {"ThumbMapToFactory", Kind::Converter, {edit::PartToFactory{EditPart::KanaRight}}, {Section::KanaRight}},
     {"MainBlockToFactoryWithItsThumbOutputs",
      Kind::Converter,
      {edit::SetKeyCode{kKeyQ, 0x04}, edit::SetSetting{kRightThumb, 0x8B}, edit::SetKana{0, 0x14, 0x20},

@@ -5,7 +5,7 @@
 #include <QTest>
 
 
-AttachedDialog::AttachedDialog(const CEmulatedConverter& initial) : m_converter(initial)
+AttachedDialog::AttachedDialog(const EmulatedConverter& initial) : m_converter(initial)
 {
     m_boxes.OnOtherDialog([this](QDialog& dialog) { AnswerChooser(dialog, m_pick, m_seen); });
     m_dlg.show();
@@ -43,9 +43,9 @@ bool AttachedDialog::Apply()
     return WaitForIdle(m_dlg);
 }
 
-CEmulatedConverter ConverterWith(const FunctionSettings::Record& record)
+EmulatedConverter ConverterWith(const FunctionSettings::Record& record)
 {
-    CEmulatedConverter converter;
+    EmulatedConverter converter;
     converter.SetSettings(record);
     return converter;
 }

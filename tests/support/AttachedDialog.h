@@ -9,18 +9,18 @@
 
 #include "app/NubrelDlg.h"
 #include "support/ChooserAnswer.h"
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 #include "support/ModalRecorder.h"
 
 class AttachedDialog {
 public:
     // Plugs in a converter with this state and creates the dialog; Attach() waits for it.
-    explicit AttachedDialog(const CEmulatedConverter& initial = CEmulatedConverter());
+    explicit AttachedDialog(const EmulatedConverter& initial = EmulatedConverter());
 
     [[nodiscard]] bool Attach();
 
     CNubrelDlg& Dlg() { return m_dlg; }
-    testsupport::EmulatorHost& Converter() { return m_converter.Host(); }
+    testsupport::ServedHost& Converter() { return m_converter.Host(); }
     ModalRecorder& Boxes() { return m_boxes; }
     // The configuration the emulated converter holds now.
     ConverterConfig Held() { return {Converter().Settings(), Converter().Image()}; }
@@ -36,7 +36,7 @@ public:
     [[nodiscard]] bool Apply();
 
 private:
-    EmulatedConverter m_converter;
+    EmulatorFixture m_converter;
     ModalRecorder m_boxes;
     CNubrelDlg m_dlg;
     QString m_pick;
@@ -44,4 +44,4 @@ private:
 };
 
 // A converter with this record (bytes 2..9) and the default image.
-CEmulatedConverter ConverterWith(const FunctionSettings::Record& record);
+EmulatedConverter ConverterWith(const FunctionSettings::Record& record);

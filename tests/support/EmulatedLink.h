@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The emulator hook: one emulated converter served where the link looks for converters,
 // with the environment that points the link there, for the life of the object. On Linux a
-// fake sysfs entry and a pseudo-terminal under a folder (CEmulatorHost), on Windows a named
-// pipe (CEmulatorPipeHost). Tests written against EmulatorHost run on both. The environment
+// fake sysfs entry and a pseudo-terminal under a folder (EmulatorHost), on Windows a named
+// pipe (EmulatorPipeHost). Tests written against ServedHost run on both. The environment
 // is put back as it was before the converter goes.
 #pragma once
 
@@ -20,36 +20,36 @@ namespace testsupport {
 
 #ifdef _WIN32
 
-using EmulatorHost = CEmulatorPipeHost;
+using ServedHost = EmulatorPipeHost;
 
 class EmulatedLink {
 public:
     // folder: where the Linux host puts its tree; the pipe needs none.
-    explicit EmulatedLink(const std::string& /*folder*/, const CEmulatedConverter& initial = CEmulatedConverter())
+    explicit EmulatedLink(const std::string& /*folder*/, const EmulatedConverter& initial = EmulatedConverter())
         : m_host(initial)
     {
     }
-    EmulatorHost& Host() { return m_host; }
+    ServedHost& Host() { return m_host; }
 
 private:
-    EmulatorHost m_host;
-    EnvVar m_pipe{EmulatorHost::kEnvironmentVariable, m_host.DevicePath()};
+    ServedHost m_host;
+    EnvVar m_pipe{ServedHost::kEnvironmentVariable, m_host.DevicePath()};
 };
 
 #else
 
-using EmulatorHost = CEmulatorHost;
+using ServedHost = EmulatorHost;
 
 class EmulatedLink {
 public:
-    explicit EmulatedLink(const std::string& folder, const CEmulatedConverter& initial = CEmulatedConverter())
+    explicit EmulatedLink(const std::string& folder, const EmulatedConverter& initial = EmulatedConverter())
         : m_host(folder, initial)
     {
     }
-    EmulatorHost& Host() { return m_host; }
+    ServedHost& Host() { return m_host; }
 
 private:
-    EmulatorHost m_host;
+    ServedHost m_host;
     EnvVar m_sysfs{"NUBREL_SYSFS", m_host.SysfsRoot()};
     EnvVar m_dev{"NUBREL_DEVDIR", m_host.DevRoot()};
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "support/EmulatedConverter.h"
+#include "support/EmulatorFixture.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -10,7 +10,7 @@
 
 #include "app/NubrelDlg.h"
 
-EmulatedConverter::EmulatedConverter(const CEmulatedConverter& initial)
+EmulatorFixture::EmulatorFixture(const EmulatedConverter& initial)
     : m_link(m_dir.Path() + "/converter", initial)
 {
 }

@@ -14,14 +14,14 @@
 
 class CNubrelDlg;
 
-class EmulatedConverter {
+class EmulatorFixture {
 public:
-    explicit EmulatedConverter(const CEmulatedConverter& initial = CEmulatedConverter());
-    EmulatedConverter(const EmulatedConverter&) = delete;
-    EmulatedConverter& operator=(const EmulatedConverter&) = delete;
+    explicit EmulatorFixture(const EmulatedConverter& initial = EmulatedConverter());
+    EmulatorFixture(const EmulatorFixture&) = delete;
+    EmulatorFixture& operator=(const EmulatorFixture&) = delete;
 
-    testsupport::EmulatorHost& Host() { return m_link.Host(); }
-    testsupport::EmulatorHost* operator->() { return &m_link.Host(); }
+    testsupport::ServedHost& Host() { return m_link.Host(); }
+    testsupport::ServedHost* operator->() { return &m_link.Host(); }
     // Where the backups go while the object lives.
     QString BackupFolder() const { return QString::fromStdString(m_dir.Path() + "/state/nubrel/backups"); }
 

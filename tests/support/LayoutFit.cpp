@@ -13,7 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "pages/CButton.h"
+#include "pages/CCButton.h"
 #include "pages/KeyMapPages.h"
 
 namespace {

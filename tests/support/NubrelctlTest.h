@@ -62,7 +62,7 @@ protected:
     TempDir m_temp;
     testsupport::EnvVar m_stateHome{"XDG_STATE_HOME", StateHome()};
     EmulatedLink m_link{m_temp.Path() + "/emu"};
-    EmulatorHost& m_host = m_link.Host();
+    ServedHost& m_host = m_link.Host();
 };
 
 }  // namespace testsupport

@@ -3,7 +3,7 @@
 
 #include "emu/ServedConverter.h"
 
-QString Word(const CEmulatedConverter::Report& request)
+QString Word(const EmulatedConverter::Report& request)
 {
     const char command = static_cast<char>(request[0]);
     if (command == 'r' || command == 'w')
@@ -11,15 +11,15 @@ QString Word(const CEmulatedConverter::Report& request)
     return QString(QChar::fromLatin1(command));
 }
 
-QStringList Words(const std::vector<CEmulatedConverter::Report>& requests)
+QStringList Words(const std::vector<EmulatedConverter::Report>& requests)
 {
     QStringList words;
-    for (const CEmulatedConverter::Report& request : requests)
+    for (const EmulatedConverter::Report& request : requests)
         words << Word(request);
     return words;
 }
 
-QStringList Exchanges(CServedConverter& host) { return Words(host.TakeRequests()); }
+QStringList Exchanges(ServedConverter& host) { return Words(host.TakeRequests()); }
 
 namespace {
 void AddImageHalves(QStringList& words, char command)

@@ -9,12 +9,12 @@
 
 #include "emu/EmulatedConverter.h"
 
-class CServedConverter;
+class ServedConverter;
 
-QString Word(const CEmulatedConverter::Report& request);
-QStringList Words(const std::vector<CEmulatedConverter::Report>& requests);
+QString Word(const EmulatedConverter::Report& request);
+QStringList Words(const std::vector<EmulatedConverter::Report>& requests);
 // The requests the converter received since the last look (it must be recording them).
-QStringList Exchanges(CServedConverter& host);
+QStringList Exchanges(ServedConverter& host);
 // An attach: version, settings read, then the image's sixteen halves in order.
 QStringList AttachWords();
 // An Apply: the settings write when asked, then the sixteen block writes and the sixteen

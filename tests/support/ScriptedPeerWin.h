@@ -29,12 +29,12 @@ public:
     using Script = std::function<std::optional<Payload>(const Payload& request)>;
 
     ScriptedPeer(const std::string& /*root*/, Script script, int inputBytes = 64, int outputBytes = 64)
-        : m_script(std::move(script)), m_name(CPipeReportServer::UniqueName("nubrel-peer")),
+        : m_script(std::move(script)), m_name(PipeReportServer::UniqueName("nubrel-peer")),
           m_env("NUBREL_WIN_DEVICE_PIPE", m_name)
     {
         if (inputBytes != 64 || outputBytes != 64)
             throw std::invalid_argument("the pipe stand-in has 64-byte reports only");
-        m_server.emplace(m_name, [this](const CPipeReportServer::Report& report) { return Serve(report); });
+        m_server.emplace(m_name, [this](const PipeReportServer::Report& report) { return Serve(report); });
     }
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    CPipeReportServer::Answer Serve(const CPipeReportServer::Report& report)
+    PipeReportServer::Answer Serve(const PipeReportServer::Report& report)
     {
         Payload request{};
         std::copy(report.begin() + 1, report.end(), request.begin());
@@ -57,7 +57,7 @@ private:
             std::lock_guard lock(m_mutex);
             m_requests.emplace_back(report.begin(), report.end());
         }
-        CPipeReportServer::Answer answer;
+        PipeReportServer::Answer answer;
         if (const std::optional<Payload> reply = m_script(request)) {
             answer.report.emplace();  // report ID 0, then the reply
             std::copy(reply->begin(), reply->end(), answer.report->begin() + 1);
@@ -70,7 +70,7 @@ private:
     testsupport::EnvVar m_env;
     mutable std::mutex m_mutex;
     std::vector<std::vector<std::uint8_t>> m_requests;
-    std::optional<CPipeReportServer> m_server;  // last: stops serving before the rest goes
+    std::optional<PipeReportServer> m_server;  // last: stops serving before the rest goes
 };
 
 }  // namespace testsupport
