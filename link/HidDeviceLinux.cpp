@@ -2,12 +2,15 @@
 // The hidraw back-end of CHidDevice.
 //
 // Discovery walks <sysfs>/class/hidraw/hidrawN in numeric order and matches the HID_ID line
-// of each entry's device/uevent (USB bus only). A node is used only when it is a character
+// of each entry's device/uevent (USB bus only), then the entry's report descriptor: the
+// converter's settings interface carries 64-byte reports both ways, its keyboard interface
+// declares a keyboard, and the two may come in either order. A node is used only when it is a character
 // device whose device number is the one its sysfs entry gives in `dev`, so a file, a FIFO or
 // another device put in its place is refused before any I/O. Everything is opened
 // non-blocking and every wait has a deadline; sysfs files are read only when they are
 // regular files, and only up to a small size. The write descriptor holds an exclusive flock
-// on the node while the device is open: a second program gets "in use" at once.
+// on the node while the device is open: a second program gets "in use" at once. A keyboard
+// interface is never opened for writing nor locked: it is only ever read (OpenReadOnly).
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +28,7 @@
 
 #include "link/HardwareId.h"
 #include "link/HidDeviceNative.h"
+#include "link/KeyboardReport.h"
 #include "link/ReportDescriptor.h"
 #include "link/WatchRoots.h"
 #include "format/SafeFile.h"
@@ -178,6 +182,68 @@ int Wait(int fd, short events, Clock::time_point deadline, int& error)
     }
 }
 
+// The entries of <sysfs>/class/hidraw in numeric order: (number, name).
+std::vector<std::pair<long, std::string>> HidrawEntries()
+{
+    std::vector<std::pair<long, std::string>> entries;
+    const std::string classDir = SysfsRoot() + "/class/hidraw";
+    DIR* dir = ::opendir(classDir.c_str());
+    if (dir == nullptr)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const long number = HidrawNumber(entry->d_name);
+        if (number >= 0)
+            entries.emplace_back(number, entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The first entry (in number order) of that vendor and product, on the USB bus, whose report
+// descriptor the test takes. A converter is a composite device: its keyboard interface and
+// its settings interface are two entries with the same IDs, in either order. An entry whose
+// uevent or descriptor cannot be read is passed over.
+template <typename Takes>
+int FindInterface(int vendorId, int productId, std::string& path, Takes takes)
+{
+    std::vector<std::uint8_t> data;
+    for (const auto& [number, name] : HidrawEntries()) {
+        int error = 0;
+        if (!ReadSysfsFile(EntryDir(name) + "/device/uevent", data, error))
+            continue;
+        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        if (!UeventMatches(text, vendorId, productId))
+            continue;
+        if (!ReadSysfsFile(EntryDir(name) + "/device/report_descriptor", data, error) || !takes(data))
+            continue;
+        path = DevRoot() + "/" + name;
+        return 1;
+    }
+    return 0;
+}
+
+// The device number of the entry behind a node path, after checking that the node is that
+// character device (a FIFO would block an open, a file or another device would take what is
+// meant for the converter), and the entry's report descriptor.
+LinkStatus CheckNode(const std::string& path, dev_t& device, std::vector<std::uint8_t>& descriptor)
+{
+    const std::string entry = EntryDir(BaseName(path));
+    std::vector<std::uint8_t> data;
+    int error = 0;
+    if (!ReadSysfsFile(entry + "/dev", data, error) ||
+        !ParseDevNumber(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), device))
+        return {LinkError::NotADevice, error != 0 ? error : ENODEV};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return OpenError(errno);
+    if (!S_ISCHR(st.st_mode) || st.st_rdev != device)
+        return {LinkError::NotADevice, ENODEV};
+    if (!ReadSysfsFile(entry + "/device/report_descriptor", descriptor, error))
+        return {LinkError::NotADevice, error != 0 ? error : ENODEV};
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> ConverterWatchRoots() { return {DevRoot(), SysfsRoot() + "/class/hidraw"}; }
@@ -186,50 +252,30 @@ namespace hidnative {
 
 int Find(int vendorId, int productId, std::string& path)
 {
-    const std::string classDir = SysfsRoot() + "/class/hidraw";
-    DIR* dir = ::opendir(classDir.c_str());
-    if (dir == nullptr)
-        return 0;
-    std::vector<std::pair<long, std::string>> entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        const long number = HidrawNumber(entry->d_name);
-        if (number >= 0)
-            entries.emplace_back(number, entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end());
+    return FindInterface(vendorId, productId, path, [](const std::vector<std::uint8_t>& descriptor) {
+        return DescriptorFitsConverter(descriptor.data(), descriptor.size());
+    });
+}
 
-    std::vector<std::uint8_t> uevent;
-    for (const auto& [number, name] : entries) {
-        int error = 0;
-        if (!ReadSysfsFile(EntryDir(name) + "/device/uevent", uevent, error))
-            continue;
-        const std::string_view text(reinterpret_cast<const char*>(uevent.data()), uevent.size());
-        if (UeventMatches(text, vendorId, productId)) {
-            path = DevRoot() + "/" + name;
-            return 1;
-        }
-    }
-    return 0;
+int FindKeyboard(int vendorId, int productId, std::string& path)
+{
+    return FindInterface(vendorId, productId, path, [](const std::vector<std::uint8_t>& descriptor) {
+        return ParseKeyboardDescriptor(descriptor.data(), descriptor.size()).error == KeyboardDescriptorError::None;
+    });
 }
 
 LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths)
 {
-    const std::string entry = EntryDir(BaseName(path));
-    std::vector<std::uint8_t> data;
-    int error = 0;
     dev_t device = 0;
-    if (!ReadSysfsFile(entry + "/dev", data, error) ||
-        !ParseDevNumber(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), device))
-        return {LinkError::NotADevice, error != 0 ? error : ENODEV};
-
-    // Nothing but the device itself is opened: a FIFO would block the open, a file or
-    // another device would take the requests.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return OpenError(errno);
-    if (!S_ISCHR(st.st_mode) || st.st_rdev != device)
+    std::vector<std::uint8_t> descriptor;
+    if (const LinkStatus checked = CheckNode(path, device, descriptor); !checked)
+        return checked;
+    // The converter's keyboard interface is never written to, let alone locked.
+    if (DeclaresKeyboard(descriptor.data(), descriptor.size()))
         return {LinkError::NotADevice, ENODEV};
+    const ReportLengths described = PayloadLengthsFromDescriptor(descriptor.data(), descriptor.size());
+    if (described.input > CHidDevice::kMaxReportLength || described.output > CHidDevice::kMaxReportLength)
+        return {LinkError::NotADevice, EMSGSIZE};
 
     native.reset(new CHidDevice::Native);
     native->device = device;
@@ -242,15 +288,21 @@ LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths)
     native->readFd = OpenDevice(path, O_RDONLY, device, status);
     if (native->readFd < 0)
         return status;
-
-    if (!ReadSysfsFile(entry + "/device/report_descriptor", data, error))
-        return {LinkError::NotADevice, error != 0 ? error : ENODEV};
-    const ReportLengths described = PayloadLengthsFromDescriptor(data.data(), data.size());
-    if (described.input > CHidDevice::kMaxReportLength || described.output > CHidDevice::kMaxReportLength)
-        return {LinkError::NotADevice, EMSGSIZE};
     lengths.input = described.input;
     lengths.output = described.output;
     return {};
+}
+
+LinkStatus OpenReadOnly(const std::string& path, NativePtr& native, std::vector<std::uint8_t>& descriptor)
+{
+    dev_t device = 0;
+    if (const LinkStatus checked = CheckNode(path, device, descriptor); !checked)
+        return checked;
+    native.reset(new CHidDevice::Native);
+    native->device = device;
+    LinkStatus status;
+    native->readFd = OpenDevice(path, O_RDONLY, device, status);
+    return native->readFd < 0 ? status : LinkStatus{};
 }
 
 Io Write(CHidDevice::Native& native, const std::uint8_t* report, std::size_t size, Clock::time_point deadline)
@@ -295,6 +347,13 @@ Io Read(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, 
         if (errno != EINTR && errno != EAGAIN)
             return ErrorIo(errno);
     }
+}
+
+Io ReadReport(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, Clock::time_point deadline,
+              bool /*numbered*/)
+{
+    // hidraw hands a numbered report with its ID first, an unnumbered one without.
+    return Read(native, buffer, capacity, deadline);
 }
 
 }  // namespace hidnative

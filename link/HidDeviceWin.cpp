@@ -7,7 +7,8 @@
 // interfaces (one per top-level collection), and Windows holds a keyboard collection for
 // itself, so every match is probed in turn: opened without access rights to read its
 // attributes (vendor and product) and its report lengths, then opened for reading and
-// writing and closed again. The first that fits is taken (winhid::ChooseInterface); its
+// writing and closed again. The first that fits (64-byte reports, no keyboard collection) is
+// taken (winhid::ChooseInterface); its
 // path names the interface taken (a composite device's paths end in &col01, &col02 ...).
 // An enumeration costs one registry read per HID interface present and a few opens per
 // matching one: cheap enough for a check every second or so, too dear for every 10 ms
@@ -32,10 +33,13 @@
 // the meantime is still taken. Only the errors of a removed device count as "gone"
 // (winhid::TransferStatus); others fail the one exchange.
 //
-// A stand-in for tests: when NUBREL_WIN_DEVICE_PIPE names a named pipe, discovery lists
-// that pipe alone, as a device with the hardware ID HID\VID_0AED&PID_0011, and opening it
-// takes the converter's report lengths (64-byte payloads) instead of asking hid.dll.
-// Everything else, CreateFileW, WriteFile and ReadFile included, runs as for a device.
+// A stand-in for tests: when NUBREL_WIN_DEVICE_PIPE names named pipes (separated by ';'),
+// discovery lists those pipes alone, in that order, as interfaces with the hardware ID
+// HID\VID_0AED&PID_0011; the one NUBREL_WIN_KEYBOARD_PIPE names stands for the converter's
+// keyboard interface (a boot keyboard), the others for its settings interface (64-byte
+// payloads). Their caps come from what they stand for instead of from hid.dll, and they are
+// probed and chosen as interfaces are. Everything else, CreateFileW, WriteFile and ReadFile
+// included, runs as for a device. The keyboard pipe is what the keyboard reader reads.
 #include <windows.h>
 #include <setupapi.h>
 
@@ -63,8 +67,20 @@ namespace {
 using hidnative::Clock;
 
 constexpr const wchar_t* kStandInVariable = L"NUBREL_WIN_DEVICE_PIPE";
+constexpr const wchar_t* kKeyboardStandInVariable = L"NUBREL_WIN_KEYBOARD_PIPE";
 constexpr char16_t kStandInHardwareIds[] = u"HID\\VID_0AED&PID_0011\0";
-constexpr int kStandInReportLength = 65;  // report ID and 64 bytes, both ways
+// The settings pipe's reports, both ways: report ID and 64 bytes.
+constexpr int kStandInReportLength = 65;
+// The keyboard pipe's reports: report ID and the 8 bytes of a boot keyboard report.
+constexpr int kStandInKeyboardReportLength = 9;
+// The keyboard stand-in stands for a boot keyboard with unnumbered reports: a modifier byte,
+// a reserved byte and six usage codes (keys 0x00..0xFF), and the five LEDs as output.
+constexpr std::uint8_t kStandInKeyboardDescriptor[] = {
+    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+    0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x03, 0x95, 0x05, 0x75, 0x01,
+    0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x03, 0x95, 0x06,
+    0x75, 0x08, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x05, 0x07, 0x19, 0x00, 0x29, 0xFF, 0x81, 0x00, 0xC0,
+};
 // How long opening the stand-in waits for its server to listen again after a close.
 constexpr DWORD kStandInBusyWaitMs = 200;
 // SetupAPI answers are small; anything larger is not believed.
@@ -163,20 +179,55 @@ std::string Narrow(const std::wstring& wide)
     return text;
 }
 
-// The stand-in's pipe name, when the environment names one.
-std::optional<std::wstring> StandInPipe()
+// An environment variable's value, when it is set and not overlong.
+std::optional<std::wstring> Variable(const wchar_t* name)
 {
-    wchar_t value[512];
-    const DWORD length = ::GetEnvironmentVariableW(kStandInVariable, value, static_cast<DWORD>(std::size(value)));
+    wchar_t value[2048];
+    const DWORD length = ::GetEnvironmentVariableW(name, value, static_cast<DWORD>(std::size(value)));
     if (length == 0 || length >= std::size(value))
         return std::nullopt;
     return std::wstring(value, length);
 }
 
+// The stand-in pipes, in the order discovery lists them (as SetupAPI lists a composite
+// device's interfaces); none when the environment names none.
+std::vector<std::wstring> StandInPipes()
+{
+    std::vector<std::wstring> pipes;
+    if (const std::optional<std::wstring> value = Variable(kStandInVariable)) {
+        for (const std::u16string& pipe : winhid::SplitPipeList(std::u16string(value->begin(), value->end())))
+            pipes.emplace_back(pipe.begin(), pipe.end());
+    }
+    return pipes;
+}
+
+bool SamePipe(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The keyboard stand-in: the pipe $NUBREL_WIN_KEYBOARD_PIPE names.
+bool IsKeyboardStandIn(const std::wstring& path)
+{
+    const std::optional<std::wstring> keyboard = Variable(kKeyboardStandInVariable);
+    return keyboard && SamePipe(*keyboard, path);
+}
+
 bool IsStandIn(const std::wstring& path)
 {
-    const std::optional<std::wstring> pipe = StandInPipe();
-    return pipe && ::CompareStringOrdinal(pipe->c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL;
+    if (IsKeyboardStandIn(path))
+        return true;
+    for (const std::wstring& pipe : StandInPipes()) {
+        if (SamePipe(pipe, path))
+            return true;
+    }
+    return false;
+}
+
+// What hid.dll would say of the interface a stand-in pipe stands for.
+winhid::Caps StandInCaps(const std::wstring& path)
+{
+    return IsKeyboardStandIn(path) ? winhid::kStandInKeyboardCaps : winhid::kStandInSettingsCaps;
 }
 
 // Whether a pipe of that name exists: listening, or busy with its clients.
@@ -197,9 +248,10 @@ bool QuerySized(std::vector<BYTE>& buffer, Call call)
     return call(buffer.data(), size, &size);
 }
 
-// The report lengths (report ID included) of an open HID device of the given vendor and
-// product. The handle may be one opened without access rights.
-LinkStatus DeviceReportLengths(HANDLE handle, int vendorId, int productId, int& input, int& output)
+// The top-level collection's usage and the report lengths (report ID included) of an open
+// HID device of the given vendor and product. The handle may be one opened without access
+// rights.
+LinkStatus DeviceCaps(HANDLE handle, int vendorId, int productId, winhid::Caps& described)
 {
     const HidLibrary& hid = Hid();
     if (!hid.Loaded())
@@ -219,8 +271,7 @@ LinkStatus DeviceReportLengths(HANDLE handle, int vendorId, int productId, int& 
     hid.freePreparsedData(preparsed);
     if (status != HIDP_STATUS_SUCCESS)
         return {LinkError::NotADevice, ENODEV};
-    input = caps.InputReportByteLength;
-    output = caps.OutputReportByteLength;
+    described = {caps.UsagePage, caps.Usage, caps.InputReportByteLength, caps.OutputReportByteLength};
     return {};
 }
 
@@ -234,11 +285,11 @@ winhid::Probe ProbeInterface(const std::wstring& path, int vendorId, int product
                                  nullptr);
     if (query == INVALID_HANDLE_VALUE)
         return winhid::Probe::Unusable;
-    int input = 0;
-    int output = 0;
-    const LinkStatus described = DeviceReportLengths(query, vendorId, productId, input, output);
+    winhid::Caps caps{};
+    const LinkStatus described = DeviceCaps(query, vendorId, productId, caps);
     ::CloseHandle(query);
-    if (!described || !winhid::ReportLengthsFit(input, output))
+    if (!described ||
+        !winhid::InterfaceFits(caps.usagePage, caps.usage, caps.inputReportLength, caps.outputReportLength))
         return winhid::Probe::Unusable;
 
     HANDLE both = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -405,20 +456,46 @@ namespace hidnative {
 
 int Find(int vendorId, int productId, std::string& path)
 {
-    if (const std::optional<std::wstring> pipe = StandInPipe()) {
-        const std::u16string_view ids(kStandInHardwareIds, std::size(kStandInHardwareIds) - 1);
-        if (!PipeExists(*pipe) || !HardwareIdMatches(ids, vendorId, productId))
-            return 0;
-        path = Narrow(*pipe);
-        return 1;
+    const std::vector<std::wstring> pipes = StandInPipes();
+    if (pipes.empty())
+        return FindBySetupApi(vendorId, productId, path);
+    // The stand-ins are probed as SetupAPI's interfaces are: the first that fits is taken.
+    const std::u16string_view ids(kStandInHardwareIds, std::size(kStandInHardwareIds) - 1);
+    if (!HardwareIdMatches(ids, vendorId, productId))
+        return 0;
+    std::vector<winhid::Probe> probes;
+    for (const std::wstring& pipe : pipes) {
+        const winhid::Caps caps = StandInCaps(pipe);
+        const bool fits =
+            winhid::InterfaceFits(caps.usagePage, caps.usage, caps.inputReportLength, caps.outputReportLength);
+        probes.push_back(fits && PipeExists(pipe) ? winhid::Probe::Fits : winhid::Probe::Unusable);
     }
-    return FindBySetupApi(vendorId, productId, path);
+    const int chosen = winhid::ChooseInterface(probes);
+    if (chosen < 0)
+        return 0;
+    path = Narrow(pipes[static_cast<std::size_t>(chosen)]);
+    return 1;
+}
+
+int FindKeyboard(int vendorId, int productId, std::string& path)
+{
+    // Windows keeps a keyboard's interface to itself; the program reads keys through Raw
+    // Input. Only the emulated converter's keyboard pipe is read here.
+    const std::optional<std::wstring> keyboard = Variable(kKeyboardStandInVariable);
+    const std::u16string_view ids(kStandInHardwareIds, std::size(kStandInHardwareIds) - 1);
+    if (!keyboard || !HardwareIdMatches(ids, vendorId, productId) || !PipeExists(*keyboard))
+        return 0;
+    path = Narrow(*keyboard);
+    return 1;
 }
 
 LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths)
 {
     const std::wstring widePath = Widen(path);
     const bool standIn = IsStandIn(widePath);
+    // The converter's keyboard interface is never opened for settings.
+    if (standIn && IsKeyboardStandIn(widePath))
+        return {LinkError::NotADevice, ENODEV};
     native.reset(new CHidDevice::Native);
     native->write = OpenHandle(widePath, GENERIC_WRITE, FILE_SHARE_READ, standIn);
     if (native->write == INVALID_HANDLE_VALUE)
@@ -427,14 +504,17 @@ LinkStatus Open(const std::string& path, NativePtr& native, Lengths& lengths)
     if (native->read == INVALID_HANDLE_VALUE)
         return OpenError(::GetLastError());
 
-    int input = kStandInReportLength;
-    int output = kStandInReportLength;
+    winhid::Caps caps = winhid::kStandInSettingsCaps;
     if (!standIn) {
-        const LinkStatus status = DeviceReportLengths(native->read, ConverterSession::kVendorId,
-                                                      ConverterSession::kProductId, input, output);
+        const LinkStatus status =
+            DeviceCaps(native->read, ConverterSession::kVendorId, ConverterSession::kProductId, caps);
         if (!status)
             return status;
+        if (caps.usagePage == 0x01 && caps.usage == 0x06)
+            return {LinkError::NotADevice, ENODEV};
     }
+    const int input = caps.inputReportLength;
+    const int output = caps.outputReportLength;
     if (input - 1 > CHidDevice::kMaxReportLength || output - 1 > CHidDevice::kMaxReportLength)
         return {LinkError::NotADevice, EMSGSIZE};
 
@@ -460,7 +540,26 @@ Io Write(CHidDevice::Native& native, const std::uint8_t* report, std::size_t siz
     return {{}, size};
 }
 
-Io Read(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, Clock::time_point deadline)
+LinkStatus OpenReadOnly(const std::string& path, NativePtr& native, std::vector<std::uint8_t>& descriptor)
+{
+    const std::wstring widePath = Widen(path);
+    if (!IsKeyboardStandIn(widePath))
+        return {LinkError::OpenFailed, ENOTSUP};  // a real keyboard is read through Raw Input
+    native.reset(new CHidDevice::Native);
+    native->read = OpenHandle(widePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+    if (native->read == INVALID_HANDLE_VALUE)
+        return OpenError(::GetLastError());
+    native->readEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (native->readEvent == nullptr)
+        return {LinkError::OpenFailed, ENOMEM};
+    // One message at a time: the report ID and the boot keyboard report.
+    native->inputReport.assign(kStandInKeyboardReportLength, 0);
+    descriptor.assign(std::begin(kStandInKeyboardDescriptor), std::end(kStandInKeyboardDescriptor));
+    return {};
+}
+
+Io ReadReport(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, Clock::time_point deadline,
+              bool numbered)
 {
     std::vector<std::uint8_t>& report = native.inputReport;
     const Transfer transfer = RunOverlapped(native.read, native.readEvent, deadline, [&](OVERLAPPED* overlapped) {
@@ -471,10 +570,17 @@ Io Read(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, 
         return ErrorIo(transfer.error);
     if (transfer.count == 0)
         return {{LinkError::Gone, ENODEV}, 0};
-    // Byte 0 is the report ID; the payload follows.
-    const std::size_t payload = std::min<std::size_t>(transfer.count - 1, capacity);
-    std::memcpy(buffer, report.data() + 1, payload);
-    return {{}, payload};
+    // Byte 0 is the report ID, 0 for an interface without numbered reports: those are handed
+    // on as their payload.
+    const std::size_t skip = numbered ? 0 : 1;
+    const std::size_t size = std::min<std::size_t>(transfer.count - skip, capacity);
+    std::memcpy(buffer, report.data() + skip, size);
+    return {{}, size};
+}
+
+Io Read(CHidDevice::Native& native, std::uint8_t* buffer, std::size_t capacity, Clock::time_point deadline)
+{
+    return ReadReport(native, buffer, capacity, deadline, false);
 }
 
 }  // namespace hidnative

@@ -31,6 +31,7 @@ std::string DescribeLinkStatus(const LinkStatus& status)
     case LinkError::ReadBackDiffers: return "the image read back differs from what was written";
     case LinkError::Cancelled: return "cancelled";
     case LinkError::OutOfStep: return "the converter's replies did not match the requests (a late or repeated reply)";
+    case LinkError::NotAKeyboard: return "the interface is no keyboard: its report descriptor declares none";
     }
     if (status.sysError != 0)
         text += std::string(": ") + std::strerror(status.sysError);

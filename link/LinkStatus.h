@@ -20,6 +20,7 @@ enum class LinkError {
     Cancelled,        // the program stopped the operation between two exchanges
     OutOfStep,        // a reply did not belong to its request (a late or repeated reply), again
                       // after the line was drained and the reading started over
+    NotAKeyboard,     // the interface's report descriptor declares no keyboard
 };
 
 struct LinkStatus {

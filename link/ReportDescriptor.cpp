@@ -5,9 +5,11 @@
 #include <map>
 #include <vector>
 
-namespace {
+#include "link/HidDevice.h"
+#include "link/KeyboardReport.h"
+#include "link/ReportItems.h"
 
-enum ItemType { kMain = 0, kGlobal = 1, kLocal = 2 };
+namespace {
 
 constexpr int kTagInput = 0x8;
 constexpr int kTagOutput = 0x9;
@@ -16,7 +18,6 @@ constexpr int kTagReportId = 0x8;
 constexpr int kTagReportCount = 0x9;
 constexpr int kTagPush = 0xA;
 constexpr int kTagPop = 0xB;
-constexpr std::uint8_t kLongItemPrefix = 0xFE;
 constexpr std::size_t kMaxPushDepth = 32;
 
 struct Globals {
@@ -48,35 +49,12 @@ ReportLengths PayloadLengthsFromDescriptor(const std::uint8_t* descriptor, std::
     std::map<std::uint32_t, std::uint64_t> inputBits;
     std::map<std::uint32_t, std::uint64_t> outputBits;
 
-    std::size_t pos = 0;
-    while (pos < length) {
-        const std::uint8_t prefix = descriptor[pos];
-        if (prefix == kLongItemPrefix) {
-            // Long item: prefix, data size, tag, data. It carries nothing that sizes a report.
-            if (pos + 3 > length)
-                break;
-            const std::size_t dataSize = descriptor[pos + 1];
-            if (pos + 3 + dataSize > length)
-                break;
-            pos += 3 + dataSize;
-            continue;
-        }
-        static constexpr std::size_t kSizes[4] = {0, 1, 2, 4};
-        const std::size_t size = kSizes[prefix & 0x3];
-        const int type = (prefix >> 2) & 0x3;
-        const int tag = prefix >> 4;
-        if (pos + 1 + size > length)
-            break;
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < size; ++i)
-            value |= static_cast<std::uint32_t>(descriptor[pos + 1 + i]) << (8 * i);
-        pos += 1 + size;
-
-        if (type == kGlobal) {
-            switch (tag) {
-            case kTagReportSize: globals.reportSize = value; break;
-            case kTagReportCount: globals.reportCount = value; break;
-            case kTagReportId: globals.reportId = value; break;
+    reportitems::Walk(descriptor, length, [&](const reportitems::Item& item) {
+        if (item.type == reportitems::kGlobal) {
+            switch (item.tag) {
+            case kTagReportSize: globals.reportSize = item.value; break;
+            case kTagReportCount: globals.reportCount = item.value; break;
+            case kTagReportId: globals.reportId = item.value; break;
             case kTagPush:
                 if (stack.size() < kMaxPushDepth)
                     stack.push_back(globals);
@@ -89,10 +67,19 @@ ReportLengths PayloadLengthsFromDescriptor(const std::uint8_t* descriptor, std::
                 break;
             default: break;
             }
-        } else if (type == kMain && (tag == kTagInput || tag == kTagOutput)) {
-            auto& bits = tag == kTagInput ? inputBits : outputBits;
+        } else if (item.type == reportitems::kMain && (item.tag == kTagInput || item.tag == kTagOutput)) {
+            auto& bits = item.tag == kTagInput ? inputBits : outputBits;
             bits[globals.reportId] += static_cast<std::uint64_t>(globals.reportSize) * globals.reportCount;
         }
-    }
+    });
     return ReportLengths{Largest(inputBits), Largest(outputBits)};
+}
+
+bool DescriptorFitsConverter(const std::uint8_t* descriptor, std::size_t length)
+{
+    const ReportLengths lengths = PayloadLengthsFromDescriptor(descriptor, length);
+    const auto fits = [](int payload) {
+        return payload >= CHidDevice::kReplyLength && payload <= CHidDevice::kMaxReportLength;
+    };
+    return fits(lengths.input) && fits(lengths.output) && !DeclaresKeyboard(descriptor, length);
 }

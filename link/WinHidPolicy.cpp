@@ -67,6 +67,33 @@ bool ReportLengthsFit(int inputReportLength, int outputReportLength)
     return fits(inputReportLength) && fits(outputReportLength);
 }
 
+bool InterfaceFits(int usagePage, int usage, int inputReportLength, int outputReportLength)
+{
+    const bool keyboard = usagePage == 0x01 && usage == 0x06;
+    return !keyboard && ReportLengthsFit(inputReportLength, outputReportLength);
+}
+
+std::vector<std::u16string> SplitPipeList(std::u16string_view value)
+{
+    std::vector<std::u16string> pipes;
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(u';', start);
+        if (end == std::u16string_view::npos)
+            end = value.size();
+        std::u16string_view name = value.substr(start, end - start);
+        while (!name.empty() && blank(name.front()))
+            name.remove_prefix(1);
+        while (!name.empty() && blank(name.back()))
+            name.remove_suffix(1);
+        if (!name.empty())
+            pipes.emplace_back(name);
+        start = end + 1;
+    }
+    return pipes;
+}
+
 int ChooseInterface(std::span<const Probe> probes)
 {
     for (Probe wanted : {Probe::Fits, Probe::InUse, Probe::NoPermission}) {

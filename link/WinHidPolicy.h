@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Decisions of the Windows HID back-end that need nothing of Windows: which system errors
-// mean that the converter went away, which of several matching HID interfaces to take, and
-// whether an interface's report lengths fit the converter's exchanges. Plain C++ so that
+// mean that the converter went away, which of several matching HID interfaces to take,
+// whether an interface is the converter's settings interface, and the test stand-ins' list. Plain C++ so that
 // they are tested on every platform; HidDeviceWin.cpp checks the error numbers against
 // winerror.h at compile time.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "link/LinkStatus.h"
 
@@ -45,6 +48,27 @@ LinkStatus OpenStatus(std::uint32_t error);
 // carry the converter's exchanges: a 64-byte payload each way, and no more than
 // CHidDevice::kMaxReportLength.
 bool ReportLengthsFit(int inputReportLength, int outputReportLength);
+
+// Whether an interface is the converter's settings interface, by what HidP_GetCaps says of
+// its top-level collection: its report lengths fit (above) and it is no keyboard (usage
+// page 0x01, usage 0x06). The converter's keyboard interface has the same vendor and
+// product, and no settings request ever goes to it.
+bool InterfaceFits(int usagePage, int usage, int inputReportLength, int outputReportLength);
+
+// The caps the test stand-ins report (see HidDeviceWin.cpp): the settings pipe as the
+// converter's vendor-defined interface, the keyboard pipe as a boot keyboard.
+struct Caps {
+    int usagePage;
+    int usage;
+    int inputReportLength;   // report ID included
+    int outputReportLength;
+};
+inline constexpr Caps kStandInSettingsCaps{0xFF00, 0x01, 65, 65};
+inline constexpr Caps kStandInKeyboardCaps{0x01, 0x06, 9, 2};
+
+// The pipes a stand-in variable names, in the order given: names separated by ';', blanks
+// around them and empty names left out.
+std::vector<std::u16string> SplitPipeList(std::u16string_view value);
 
 // What probing one HID interface whose hardware ID matched found.
 enum class Probe {

@@ -74,6 +74,29 @@ TEST(WinReportLengths, A64BytePayloadEachWayUpToTheLargestReport)
     EXPECT_FALSE(winhid::ReportLengthsFit(0, 0));
 }
 
+TEST(WinInterfaceFits, TheSettingsInterfaceNeverTheKeyboard)
+{
+    EXPECT_TRUE(winhid::InterfaceFits(0xFF00, 0x01, 65, 65));
+    EXPECT_TRUE(winhid::InterfaceFits(0x0C, 0x01, 65, 65));  // any page but a keyboard's
+    EXPECT_FALSE(winhid::InterfaceFits(0x01, 0x06, 65, 65));  // a keyboard, even with 64-byte reports
+    EXPECT_FALSE(winhid::InterfaceFits(0xFF00, 0x01, 9, 2));
+    const auto fits = [](const winhid::Caps& caps) {
+        return winhid::InterfaceFits(caps.usagePage, caps.usage, caps.inputReportLength, caps.outputReportLength);
+    };
+    EXPECT_TRUE(fits(winhid::kStandInSettingsCaps));
+    EXPECT_FALSE(fits(winhid::kStandInKeyboardCaps));
+}
+
+TEST(WinStandInPipes, AListInTheOrderGiven)
+{
+    using List = std::vector<std::u16string>;
+    EXPECT_EQ(winhid::SplitPipeList(u"\\\\.\\pipe\\a"), (List{u"\\\\.\\pipe\\a"}));
+    EXPECT_EQ(winhid::SplitPipeList(u"kb;settings"), (List{u"kb", u"settings"}));
+    EXPECT_EQ(winhid::SplitPipeList(u" a ; ;b;"), (List{u"a", u"b"}));
+    EXPECT_EQ(winhid::SplitPipeList(u""), List{});
+    EXPECT_EQ(winhid::SplitPipeList(u";"), List{});
+}
+
 struct ChoiceCase {
     const char* name;
     std::vector<Probe> probes;
