@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::size_t kRequestLength = 65;  // report ID 0 and the 64-byte payload
 constexpr std::size_t kReplyLength = 64;    // unnumbered input report
+constexpr std::size_t kKeyboardReportLength = 8;  // boot keyboard report, unnumbered
+// How long a keyboard report waits for room in the node's queue before it is dropped.
+constexpr int kKeyboardWriteTimeoutMs = 1000;
 // How long a reply may wait for room in the node's input queue before it is dropped.
 constexpr int kReplyWriteTimeoutMs = 1000;
 // Pause after the master reports a hang-up or an error, so the thread does not spin.
@@ -67,6 +70,32 @@ int WaitFor(int fd, short events, int wake, int timeoutMs)
     }
 }
 
+// Writes a report to a pseudo-terminal's master side whole. Normally one write; when the
+// node's input queue is full (nobody reads it), waits up to timeoutMs for room (or until
+// woken), and otherwise gives false: the report is dropped, as a device's report that
+// nobody fetched.
+bool WriteReport(int master, const std::uint8_t* report, std::size_t size, int wake, int timeoutMs)
+{
+    std::size_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (done < size) {
+        const ssize_t n = ::write(master, report + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || WaitFor(master, POLLOUT, wake, static_cast<int>(left.count())) <= 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<std::uint8_t>& EmulatorHost::ReportDescriptor()
@@ -92,17 +121,45 @@ const std::vector<std::uint8_t>& EmulatorHost::ReportDescriptor()
     return descriptor;
 }
 
-EmulatorHost::EmulatorHost(const std::string& root, const EmulatedConverter& converter,
-                             const std::string& nodeName)
-    : ServedConverter(converter), m_nodeName(nodeName)
+namespace {
+
+// hidrawN with N one more than in name (which is hidrawN with a number).
+std::string NextNode(const std::string& name)
 {
+    const std::size_t digits = name.find_first_of("0123456789");
+    if (digits == std::string::npos)
+        return name + "1";
+    return name.substr(0, digits) + std::to_string(std::stoul(name.substr(digits)) + 1);
+}
+
+}  // namespace
+
+EmulatorHost::EmulatorHost(const std::string& root, const EmulatedConverter& converter, const std::string& nodeName,
+                           KeyboardInterface keyboard)
+    : ServedConverter(converter)
+{
+    switch (keyboard) {
+    case KeyboardInterface::None: m_settings.name = nodeName; break;
+    case KeyboardInterface::AfterSettings:
+        m_settings.name = nodeName;
+        m_keyboard.name = NextNode(nodeName);
+        break;
+    case KeyboardInterface::BeforeSettings:
+        m_keyboard.name = nodeName;
+        m_settings.name = NextNode(nodeName);
+        m_keyboardFirst = true;
+        break;
+    }
     const fs::path base = fs::absolute(fs::path(root)).lexically_normal();
     std::string baseText = base.string();
     while (baseText.size() > 1 && baseText.back() == '/')
         baseText.pop_back();
     m_sysfsRoot = baseText + "/sys";
     m_devRoot = baseText + "/dev";
-    m_entryDir = m_sysfsRoot + "/class/hidraw/" + m_nodeName;
+    for (Node* node : {&m_settings, &m_keyboard}) {
+        if (!node->name.empty())
+            node->entryDir = m_sysfsRoot + "/class/hidraw/" + node->name;
+    }
 
     try {
         // Note each folder that did not exist yet, parents first, so the destructor
@@ -170,74 +227,93 @@ void EmulatorHost::PlugLocked()
 {
     m_plugged = true;  // so that a failure below is undone by UnplugLocked
 
-    // The pseudo-terminal that stands for the device node.
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0)
-        Fail("cannot open a pseudo-terminal", errno);
-    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-        Fail("cannot unlock the pseudo-terminal", errno);
-    char slaveName[128];
-    if (const int err = ::ptsname_r(m_master, slaveName, sizeof slaveName); err != 0)
-        Fail("cannot name the pseudo-terminal", err);
-    m_slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_slave < 0)
-        Fail(std::string("cannot open ") + slaveName, errno);
-
-    // Raw bytes both ways (no echo, no CR/NL translation, no XON/XOFF, no signals), and a
-    // reader wakes only for a whole 64-byte reply.
-    termios tio{};
-    if (::tcgetattr(m_slave, &tio) != 0)
-        Fail("cannot read the terminal settings", errno);
-    ::cfmakeraw(&tio);
-    tio.c_cc[VMIN] = kReplyLength;
-    tio.c_cc[VTIME] = 0;
-    if (::tcsetattr(m_slave, TCSANOW, &tio) != 0)
-        Fail("cannot set the terminal settings", errno);
-    ::tcflush(m_slave, TCIOFLUSH);
-    const int flags = ::fcntl(m_master, F_GETFL);
-    if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0)
-        Fail("cannot make the pseudo-terminal non-blocking", errno);
-
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         Fail("cannot create an eventfd", errno);
+    // The entries in number order, as the kernel adds a composite device's interfaces.
+    if (m_keyboardFirst)
+        MakeNode(m_keyboard, emukeyboard::ReportDescriptor(), kKeyboardReportLength);
+    MakeNode(m_settings, ReportDescriptor(), kReplyLength);
+    if (!m_keyboardFirst && !m_keyboard.name.empty())
+        MakeNode(m_keyboard, emukeyboard::ReportDescriptor(), kKeyboardReportLength);
+
+    m_thread = std::thread(&EmulatorHost::Serve, this, m_settings.master, m_wake);
+}
+
+void EmulatorHost::MakeNode(Node& node, const std::vector<std::uint8_t>& descriptor, std::size_t reportLength)
+{
+    // The pseudo-terminal that stands for the device node.
+    node.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (node.master < 0)
+        Fail("cannot open a pseudo-terminal", errno);
+    if (::grantpt(node.master) != 0 || ::unlockpt(node.master) != 0)
+        Fail("cannot unlock the pseudo-terminal", errno);
+    char slaveName[128];
+    if (const int err = ::ptsname_r(node.master, slaveName, sizeof slaveName); err != 0)
+        Fail("cannot name the pseudo-terminal", err);
+    node.slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (node.slave < 0)
+        Fail(std::string("cannot open ") + slaveName, errno);
+
+    // Raw bytes both ways (no echo, no CR/NL translation, no XON/XOFF, no signals), and a
+    // reader wakes only for a whole report.
+    termios tio{};
+    if (::tcgetattr(node.slave, &tio) != 0)
+        Fail("cannot read the terminal settings", errno);
+    ::cfmakeraw(&tio);
+    tio.c_cc[VMIN] = static_cast<cc_t>(reportLength);
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(node.slave, TCSANOW, &tio) != 0)
+        Fail("cannot set the terminal settings", errno);
+    ::tcflush(node.slave, TCIOFLUSH);
+    const int flags = ::fcntl(node.master, F_GETFL);
+    if (flags < 0 || ::fcntl(node.master, F_SETFL, flags | O_NONBLOCK) != 0)
+        Fail("cannot make the pseudo-terminal non-blocking", errno);
 
     // The sysfs entry, then the node, as the kernel adds a device: once the node appears
     // (the event a hot-plug watcher waits for), the entry is complete. Leftovers of an
     // earlier run under the same folder are replaced.
-    const std::string node = DevicePath();
-    ::unlink(node.c_str());
+    const std::string path = m_devRoot + "/" + node.name;
+    ::unlink(path.c_str());
     std::error_code ec;
-    fs::remove_all(m_entryDir, ec);
-    const std::string deviceDir = m_entryDir + "/device";
+    fs::remove_all(node.entryDir, ec);
+    const std::string deviceDir = node.entryDir + "/device";
     fs::create_directories(deviceDir, ec);
     if (ec)
         Fail("cannot create " + deviceDir, ec.value());
     // The device number the node must have, as the kernel gives it for a hidraw entry.
     struct stat slaveStat {};
-    if (::fstat(m_slave, &slaveStat) != 0)
+    if (::fstat(node.slave, &slaveStat) != 0)
         Fail("cannot stat the pseudo-terminal", errno);
     const std::string dev =
         std::to_string(major(slaveStat.st_rdev)) + ":" + std::to_string(minor(slaveStat.st_rdev)) + "\n";
-    WriteEntryFile(m_entryDir + "/dev", dev);
-    const auto& descriptor = ReportDescriptor();
+    WriteEntryFile(node.entryDir + "/dev", dev);
     WriteEntryFile(deviceDir + "/report_descriptor",
                    std::string_view(reinterpret_cast<const char*>(descriptor.data()), descriptor.size()));
     const std::string uevent = std::string("DRIVER=hid-generic\nHID_ID=") + kHidId +
                                "\nHID_NAME=Nubrel emulated converter\nHID_PHYS=nubrel-emu\n"
                                "HID_UNIQ=\nMODALIAS=hid:b0003g0001v00000AEDp00000011\n";
     WriteEntryFile(deviceDir + "/uevent", uevent);
-    if (::symlink(slaveName, node.c_str()) != 0)
-        Fail("cannot create " + node, errno);
+    if (::symlink(slaveName, path.c_str()) != 0)
+        Fail("cannot create " + path, errno);
+}
 
-    m_thread = std::thread(&EmulatorHost::Serve, this, m_master, m_wake);
+void EmulatorHost::RemoveNode(Node& node)
+{
+    if (node.name.empty())
+        return;
+    std::error_code ec;
+    fs::remove(node.entryDir + "/device/uevent", ec);
+    fs::remove_all(node.entryDir, ec);
+    ::unlink((m_devRoot + "/" + node.name).c_str());
 }
 
 void EmulatorHost::UnplugLocked()
 {
     if (!m_plugged)
         return;
-    RemoveEntries();
+    RemoveNode(m_settings);
+    RemoveNode(m_keyboard);
     if (m_thread.joinable()) {
         const std::uint64_t one = 1;
         while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
@@ -245,18 +321,29 @@ void EmulatorHost::UnplugLocked()
         m_thread.join();
     }
     // Closing the master hangs up the slave: the program's open descriptors fail at once.
-    CloseFd(m_master);
-    CloseFd(m_slave);
+    for (Node* node : {&m_settings, &m_keyboard}) {
+        CloseFd(node->master);
+        CloseFd(node->slave);
+    }
     CloseFd(m_wake);
     m_plugged = false;
 }
 
-void EmulatorHost::RemoveEntries()
+bool EmulatorHost::Type(const std::vector<emukeyboard::Stroke>& strokes)
 {
-    std::error_code ec;
-    fs::remove(m_entryDir + "/device/uevent", ec);
-    fs::remove_all(m_entryDir, ec);
-    ::unlink(DevicePath().c_str());
+    return SendKeyboardReports(TypedReports(strokes));
+}
+
+bool EmulatorHost::SendKeyboardReports(const std::vector<std::vector<std::uint8_t>>& reports)
+{
+    std::lock_guard lock(m_plugMutex);
+    if (!m_plugged || m_keyboard.master < 0)
+        return false;
+    for (const std::vector<std::uint8_t>& report : reports) {
+        if (!WriteReport(m_keyboard.master, report.data(), report.size(), m_wake, kKeyboardWriteTimeoutMs))
+            return false;  // the rest is dropped too
+    }
+    return true;
 }
 
 void EmulatorHost::Serve(int master, int wake)
@@ -299,27 +386,8 @@ void EmulatorHost::HandleRequest(int master, int wake, const std::uint8_t* repor
     // when the host is stopped meanwhile).
     if (reply && answered.lateMs > 0 && WaitFor(-1, 0, wake, answered.lateMs) < 0)
         reply.reset();
-    if (reply) {
-        // Normally one write; if the node's input queue is full, wait a bounded time for
-        // room and otherwise drop the reply, as a converter whose report nobody fetched.
-        std::size_t done = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWriteTimeoutMs);
-        while (done < reply->size()) {
-            const ssize_t n = ::write(master, reply->data() + done, reply->size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EAGAIN)
-                break;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || WaitFor(master, POLLOUT, wake, static_cast<int>(left.count())) <= 0)
-                break;
-        }
-    }
+    if (reply)
+        WriteReport(master, reply->data(), reply->size(), wake, kReplyWriteTimeoutMs);
 
     answered.NotifyStored();
 }

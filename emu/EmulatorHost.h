@@ -10,6 +10,14 @@
 // (report ID 0 and the payload) from the master side and writes the converter's 64-byte
 // replies back. Point NUBREL_SYSFS at SysfsRoot() and NUBREL_DEVDIR at DevRoot().
 //
+// The converter's keyboard interface, when asked for, is a second entry of the same vendor
+// and product whose report descriptor declares a boot keyboard (EmulatedKeyboard), on the
+// next node number, or on the first one with the settings node after it. Its node is a
+// pseudo-terminal too, with VMIN = 8: Type() writes the 8-byte reports of what the converter
+// types, each whole, and a reader that reads 8 bytes at a time takes them one by one. What is
+// typed while nobody reads waits in the node's queue (a reader drops it when it opens, as
+// a real node would never have handed it over).
+//
 // Every public member is thread-safe (the converter's controls come from ServedConverter).
 // Construction plugs the converter in.
 #pragma once
@@ -20,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "emu/EmulatedKeyboard.h"
 #include "emu/ServedConverter.h"
 
 class EmulatorHost : public ServedConverter {
@@ -27,8 +36,11 @@ public:
     // Creates ROOT and the folders under it as needed and plugs the converter in.
     // Throws std::runtime_error (with the reason) when the tree or the pseudo-terminal
     // cannot be made.
+    // nodeName is the first node's name, hidrawN: the settings node's, or with the keyboard
+    // interface before it the keyboard node's (the settings node is then hidrawN+1).
     explicit EmulatorHost(const std::string& root, const EmulatedConverter& converter = EmulatedConverter(),
-                           const std::string& nodeName = kNodeName);
+                           const std::string& nodeName = kNodeName,
+                           KeyboardInterface keyboard = KeyboardInterface::None);
     // Unplugs and removes every file and folder the host created (folders only if empty).
     ~EmulatorHost();
     EmulatorHost(const EmulatorHost&) = delete;
@@ -43,10 +55,19 @@ public:
     void Plug();
     bool IsPlugged() const;
 
-    // Absolute paths: ROOT/sys, ROOT/dev and the node ROOT/dev/hidraw0.
+    // Absolute paths: ROOT/sys, ROOT/dev and the settings node ROOT/dev/hidraw0.
     std::string SysfsRoot() const { return m_sysfsRoot; }
     std::string DevRoot() const { return m_devRoot; }
-    std::string DevicePath() const { return m_devRoot + "/" + m_nodeName; }
+    std::string DevicePath() const { return m_devRoot + "/" + m_settings.name; }
+    // The keyboard interface's node; empty when the host shows none.
+    std::string KeyboardPath() const { return m_keyboard.name.empty() ? std::string() : m_devRoot + "/" + m_keyboard.name; }
+
+    // Sends the reports the converter types for the strokes, from its stored record and
+    // image, on the keyboard node. Gives false when there is no keyboard node, the host is
+    // unplugged, or the node's queue stays full for a second (the rest is then not sent).
+    bool Type(const std::vector<emukeyboard::Stroke>& strokes);
+    // Sends reports as they are (a test's odd reports).
+    bool SendKeyboardReports(const std::vector<std::vector<std::uint8_t>>& reports);
 
     static constexpr const char* kNodeName = "hidraw0";
     static constexpr const char* kHidId = "0003:00000AED:00000011";
@@ -55,22 +76,30 @@ public:
     static const std::vector<std::uint8_t>& ReportDescriptor();
 
 private:
+    // One hidraw entry and its node, a pseudo-terminal.
+    struct Node {
+        std::string name;      // hidrawN; empty: not shown
+        std::string entryDir;  // ROOT/sys/class/hidraw/NODE
+        int master = -1;
+        int slave = -1;  // held open so the master never sees a hang-up when the program closes
+    };
+
     void PlugLocked();
     void UnplugLocked();
-    void RemoveEntries();
+    void MakeNode(Node& node, const std::vector<std::uint8_t>& descriptor, std::size_t reportLength);
+    void RemoveNode(Node& node);
     void Serve(int master, int wake);
     void HandleRequest(int master, int wake, const std::uint8_t* report);
 
-    std::string m_nodeName;
     std::string m_sysfsRoot;
     std::string m_devRoot;
-    std::string m_entryDir;             // ROOT/sys/class/hidraw/NODE
     std::vector<std::string> m_createdDirs;  // in creation order
 
     mutable std::mutex m_plugMutex;  // plug state below
     bool m_plugged = false;
-    int m_master = -1;
-    int m_slave = -1;  // held open so the master never sees a hang-up when the program closes
+    Node m_settings;
+    Node m_keyboard;
+    bool m_keyboardFirst = false;  // the keyboard node has the lower number
     int m_wake = -1;   // eventfd that stops the serving thread
     std::thread m_thread;
 };

@@ -15,11 +15,13 @@ struct Options {
     std::optional<std::string> place;
     std::optional<std::string> statePath;
     std::optional<std::string> configPath;
+    bool keyboardFirst = false;
 };
 
 int Usage(const EmulatorPlatform& platform)
 {
-    std::fprintf(stderr, "usage: nubrel-emu %s [--state FILE] [--config FILE]\n", platform.PlaceUsage().c_str());
+    std::fprintf(stderr, "usage: nubrel-emu %s [--state FILE] [--config FILE] [--keyboard-first]\n",
+                 platform.PlaceUsage().c_str());
     return kExitUsage;
 }
 
@@ -35,6 +37,10 @@ std::optional<Options> Parse(const EmulatorPlatform& platform, const std::vector
             value = &options.statePath;
         else if (arg == "--config")
             value = &options.configPath;
+        else if (arg == "--keyboard-first" && !options.keyboardFirst) {
+            options.keyboardFirst = true;
+            continue;
+        }
         else if (!placeOption.empty() && arg == placeOption)
             value = &options.place;
         if (value) {
@@ -100,12 +106,20 @@ bool Command(ServedPlace& place, const std::string& line)
         served.Silent();
     } else if (word == "answer") {
         served.Answer();
+    } else if (word.rfind("type ", 0) == 0 || word == "type") {
+        std::string error;
+        const std::optional<std::vector<emukeyboard::Stroke>> strokes =
+            emukeyboard::ParseStrokes(word.substr(4), error);
+        if (!strokes)
+            Report("type: " + error + "; nothing typed");
+        else if (!place.Type(*strokes))
+            Report("type: not every report went out (unplugged, or the keyboard interface's queue stayed full)");
     } else if (word.rfind("late ", 0) == 0 && word.find_first_not_of("0123456789", 5) == std::string::npos &&
                word.size() > 5 && word.size() <= 10) {
         served.Late(std::stoi(word.substr(5)));
     } else {
         Report("unknown command \"" + word +
-               "\" (commands: unplug, plug, nack, corrupt, silent, answer, late MS, quit)");
+               "\" (commands: unplug, plug, nack, corrupt, silent, answer, late MS, type KEYS, quit)");
     }
     return true;
 }
@@ -179,7 +193,9 @@ int Main(int argc, char** argv)
 
     std::unique_ptr<ServedPlace> place;
     try {
-        place = platform->Serve(options->place.value_or(std::string()), converter);
+        place = platform->Serve(options->place.value_or(std::string()), converter,
+                                options->keyboardFirst ? KeyboardInterface::BeforeSettings
+                                                       : KeyboardInterface::AfterSettings);
     } catch (const std::exception& e) {
         Report(e.what());
         return kExitFailure;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "emu/ServedConverter.h"
 
@@ -29,6 +30,9 @@ public:
     virtual void Unplug() = 0;
     // Throws std::runtime_error when the converter cannot be served again.
     virtual void Plug() = 0;
+    // Sends what the converter types for the strokes on its keyboard interface; false when
+    // it cannot (unplugged, or nobody reads).
+    virtual bool Type(const std::vector<emukeyboard::Stroke>& strokes) = 0;
     // The lines printed on stdout once the converter is served, each ending in '\n': the
     // environment variables that point the program at it.
     virtual std::string Announcement() const = 0;
@@ -66,7 +70,9 @@ public:
     virtual bool CatchStops(std::string& error) = 0;
     // Serves the converter at the place (empty: where the platform chooses). Throws
     // std::runtime_error with the reason when it cannot.
-    virtual std::unique_ptr<ServedPlace> Serve(const std::string& place, const EmulatedConverter& converter) = 0;
+    // The keyboard interface is listed after the settings interface, or before it.
+    virtual std::unique_ptr<ServedPlace> Serve(const std::string& place, const EmulatedConverter& converter,
+                                               KeyboardInterface keyboard) = 0;
     // Reads stdin into `input` until a quit command, the end of input or a stop request;
     // gives the exit status (0, 128 + the signal number for a stop request, kExitFailure
     // when stdin cannot be read).

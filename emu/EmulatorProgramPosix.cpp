@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// nubrel-emu on Linux: the converter under a folder ROOT (EmulatorHost), the control input
+// nubrel-emu on Linux: the converter under a folder ROOT (EmulatorHost: the settings node and
+// the keyboard node, hidraw0 and hidraw1, or hidraw1 and hidraw0), the control input
 // and SIGINT and SIGTERM read in one poll loop, the latter through a signalfd.
 #include <poll.h>
 #include <signal.h>
@@ -18,10 +19,14 @@ namespace {
 
 class FolderPlace : public ServedPlace {
 public:
-    FolderPlace(const std::string& root, const EmulatedConverter& converter) : m_host(root, converter) {}
+    FolderPlace(const std::string& root, const EmulatedConverter& converter, KeyboardInterface keyboard)
+        : m_host(root, converter, EmulatorHost::kNodeName, keyboard)
+    {
+    }
     ServedConverter& Served() override { return m_host; }
     void Unplug() override { m_host.Unplug(); }
     void Plug() override { m_host.Plug(); }
+    bool Type(const std::vector<emukeyboard::Stroke>& strokes) override { return m_host.Type(strokes); }
     std::string Announcement() const override
     {
         return "NUBREL_SYSFS=" + m_host.SysfsRoot() + "\nNUBREL_DEVDIR=" + m_host.DevRoot() + "\n";
@@ -63,9 +68,10 @@ public:
         return true;
     }
 
-    std::unique_ptr<ServedPlace> Serve(const std::string& root, const EmulatedConverter& converter) override
+    std::unique_ptr<ServedPlace> Serve(const std::string& root, const EmulatedConverter& converter,
+                                       KeyboardInterface keyboard) override
     {
-        return std::make_unique<FolderPlace>(root, converter);
+        return std::make_unique<FolderPlace>(root, converter, keyboard);
     }
 
     int Control(ControlInput& input) override

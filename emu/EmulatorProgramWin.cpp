@@ -24,13 +24,18 @@ constexpr const char* kPipePrefix = "\\\\.\\pipe\\";
 
 class PipePlace : public ServedPlace {
 public:
-    PipePlace(const std::string& pipeName, const EmulatedConverter& converter) : m_host(converter, pipeName) {}
+    PipePlace(const std::string& pipeName, const EmulatedConverter& converter, KeyboardInterface keyboard)
+        : m_host(converter, pipeName, keyboard)
+    {
+    }
     ServedConverter& Served() override { return m_host; }
     void Unplug() override { m_host.Unplug(); }
     void Plug() override { m_host.Plug(); }
+    bool Type(const std::vector<emukeyboard::Stroke>& strokes) override { return m_host.Type(strokes); }
     std::string Announcement() const override
     {
-        return std::string(EmulatorPipeHost::kEnvironmentVariable) + "=" + m_host.DevicePath() + "\n";
+        return std::string(EmulatorPipeHost::kEnvironmentVariable) + "=" + m_host.EnvironmentValue() + "\n" +
+               EmulatorPipeHost::kKeyboardVariable + "=" + m_host.KeyboardPath() + "\n";
     }
 
 private:
@@ -88,14 +93,15 @@ public:
     }
 
     // NAME is the pipe's whole name, \\.\pipe\..., or what follows \\.\pipe\.
-    std::unique_ptr<ServedPlace> Serve(const std::string& name, const EmulatedConverter& converter) override
+    std::unique_ptr<ServedPlace> Serve(const std::string& name, const EmulatedConverter& converter,
+                                       KeyboardInterface keyboard) override
     {
         std::string pipeName = name;
         if (pipeName.empty())
             pipeName = EmulatorPipeHost::UniquePipeName();
         else if (pipeName.compare(0, std::strlen(kPipePrefix), kPipePrefix) != 0)
             pipeName = kPipePrefix + pipeName;
-        return std::make_unique<PipePlace>(pipeName, converter);
+        return std::make_unique<PipePlace>(pipeName, converter, keyboard);
     }
 
     int Control(ControlInput& input) override

@@ -105,3 +105,16 @@ void ServedConverter::SetRequestHook(RequestHook hook)
     std::lock_guard lock(m_mutex);
     m_onRequest = std::move(hook);
 }
+
+std::vector<std::vector<std::uint8_t>> ServedConverter::TypedReports(
+    const std::vector<emukeyboard::Stroke>& strokes) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::vector<std::uint8_t>> reports;
+    for (const emukeyboard::Stroke& stroke : strokes) {
+        for (const emukeyboard::Report& report :
+             emukeyboard::ReportsFor(m_converter.Settings(), m_converter.Image(), stroke))
+            reports.emplace_back(report.begin(), report.end());
+    }
+    return reports;
+}

@@ -11,6 +11,13 @@
 #include <vector>
 
 #include "emu/EmulatedConverter.h"
+#include "emu/EmulatedKeyboard.h"
+
+// Whether a host shows the converter's keyboard interface beside its settings interface,
+// and where: listed after it (as the settings node hidraw0 and the keyboard hidraw1), or
+// before it (a composite device's keyboard is often its interface 0, hence the lower
+// number).
+enum class KeyboardInterface { None, AfterSettings, BeforeSettings };
 
 class ServedConverter {
 public:
@@ -44,6 +51,9 @@ public:
     void RecordRequests(bool on);
     std::vector<EmulatedConverter::Report> TakeRequests();
     void SetRequestHook(RequestHook hook);
+    // The keyboard reports the converter types for the strokes, from the record and image
+    // it stores now (EmulatedKeyboard), each as its bytes.
+    std::vector<std::vector<std::uint8_t>> TypedReports(const std::vector<emukeyboard::Stroke>& strokes) const;
 
 protected:
     ~ServedConverter() = default;

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// nubrel-emu ROOT [--state FILE] [--config FILE]            (Linux)
-// nubrel-emu.exe [--pipe NAME] [--state FILE] [--config FILE]  (Windows)
+// nubrel-emu ROOT [--state FILE] [--config FILE] [--keyboard-first]               (Linux)
+// nubrel-emu.exe [--pipe NAME] [--state FILE] [--config FILE] [--keyboard-first]  (Windows)
 // On Linux puts an emulated converter under ROOT and prints NUBREL_SYSFS=... and
 // NUBREL_DEVDIR=...; on Windows serves it on the named pipe \\.\pipe\NAME (a fresh name
 // without --pipe; NAME may also be given whole, \\.\pipe\...) and prints
-// NUBREL_WIN_DEVICE_PIPE=\\.\pipe\...: the variables that point nubrel and nubrelctl at
-// it. Then takes control commands from stdin, one per line:
-//   unplug, plug, nack, corrupt, silent, answer, late MS, quit (end of input also quits).
+// NUBREL_WIN_DEVICE_PIPE=... and NUBREL_WIN_KEYBOARD_PIPE=...: the variables that point nubrel
+// and nubrelctl at it. The converter has its settings interface and its keyboard interface
+// (hidraw0 and hidraw1, or the pipe and NAME-keyboard); --keyboard-first lists the keyboard
+// interface first. Then takes control commands from stdin, one per line:
+//   unplug, plug, nack, corrupt, silent, answer, late MS, quit (end of input also quits);
+//   type KEYS: the reports the converter types for KEYS ("L+W Q R+K": device key labels,
+//   L+ or R+ for a thumb key held), from its stored configuration (emu/EmulatedKeyboard.h
+//   gives the model).
 // With --state the converter's record and image are loaded from FILE at start (a missing
 // file means factory state; a damaged one is kept as FILE.damaged, or FILE.damaged.1, .2 …
 // beside earlier ones, and factory state used),

@@ -18,6 +18,9 @@
 
 #include "emu/EmulatedConverter.h"
 #include "format/ConfigFile.h"
+#include "link/HidDevice.h"
+#include "link/KeyboardReader.h"
+#include "support/FakeHidraw.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -136,6 +139,45 @@ TEST_F(EmuBinaryTest, PrintsTheFoldersTakesCommandsAndCleansUpOnQuit)
     EXPECT_EQ(emu.Wait(), 0);
     EXPECT_NE(emu.ErrorText().find("unknown command \"bogus\""), std::string::npos);
     EXPECT_FALSE(fs::exists(root));
+}
+
+// The converter's keyboard interface listed after its settings interface, or before it with
+// --keyboard-first: the link finds each where it is, and a type line sends the keys the
+// stored configuration gives; a word that names no key types nothing of its line.
+TEST_F(EmuBinaryTest, TypesOnItsKeyboardInterfaceListedAfterOrBeforeTheSettingsOne)
+{
+    for (const bool keyboardFirst : {false, true}) {
+        SCOPED_TRACE(keyboardFirst);
+        const std::string root = m_temp + "/converter";
+        std::vector<std::string> args{root};
+        if (keyboardFirst)
+            args.push_back("--keyboard-first");
+        EmulatorProcess emu(args);
+        ASSERT_TRUE(emu.Started());
+        const std::string lines = emu.ReadLines(2);
+        ASSERT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+        testsupport::EnvOverride env(root + "/sys", root + "/dev");
+        std::string settings;
+        EXPECT_EQ(CHidDevice().FindDevice(0x0AED, 0x0011, settings), 1);
+        EXPECT_EQ(settings, root + (keyboardFirst ? "/dev/hidraw1" : "/dev/hidraw0"));
+        KeyboardReader reader;
+        ASSERT_TRUE(reader.OpenFirst());
+        EXPECT_EQ(reader.Path(), root + (keyboardFirst ? "/dev/hidraw0" : "/dev/hidraw1"));
+
+        emu.Send("type W \"T ENTER\" Bogus\ntype W 空白\n");
+        std::vector<std::uint8_t> pressed;
+        testsupport::WaitUntil([&] {
+            for (const KeyEvent& event : reader.Read(std::chrono::milliseconds(20)).events) {
+                if (event.pressed)
+                    pressed.push_back(event.usage);
+            }
+            return pressed.size() >= 2;
+        });
+        EXPECT_EQ(pressed, (std::vector<std::uint8_t>{0x1A, 0x2C}));
+        emu.Send("quit\n");
+        EXPECT_EQ(emu.Wait(), 0);
+        EXPECT_NE(emu.ErrorText().find("type: no key is labelled Bogus; nothing typed"), std::string::npos);
+    }
 }
 
 TEST_F(EmuBinaryTest, TerminationSignalsCleanUpToo)

@@ -95,6 +95,36 @@ TEST_F(EmuHostTest, CreatesTheDeviceTreeAndRemovesItAgain)
     EXPECT_TRUE(fs::exists(m_temp));
 }
 
+// The keyboard interface: a second entry of the same vendor and product with a keyboard's
+// descriptor, on the next node number or on the first one, and gone with the settings node.
+TEST_F(EmuHostTest, ShowsTheKeyboardInterfaceAfterOrBeforeTheSettingsInterface)
+{
+    struct Case {
+        KeyboardInterface keyboard;
+        const char* settingsNode;
+        const char* keyboardNode;
+    };
+    for (const Case& c : {Case{KeyboardInterface::AfterSettings, "hidraw0", "hidraw1"},
+                          Case{KeyboardInterface::BeforeSettings, "hidraw1", "hidraw0"}}) {
+        EmulatorHost host(m_root, EmulatedConverter(), EmulatorHost::kNodeName, c.keyboard);
+        EXPECT_EQ(host.DevicePath(), host.DevRoot() + "/" + c.settingsNode);
+        EXPECT_EQ(host.KeyboardPath(), host.DevRoot() + "/" + c.keyboardNode);
+        const std::string entries = host.SysfsRoot() + "/class/hidraw/";
+        const std::string descriptor = ReadFileText(entries + c.keyboardNode + "/device/report_descriptor");
+        EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin(), descriptor.end()), emukeyboard::ReportDescriptor());
+        EXPECT_NE(ReadFileText(entries + c.keyboardNode + "/device/uevent").find("\nHID_ID=0003:00000AED:00000011\n"),
+                  std::string::npos);
+        EXPECT_TRUE(fs::is_symlink(host.KeyboardPath()));
+        host.Unplug();
+        EXPECT_FALSE(fs::exists(entries + c.keyboardNode));
+        EXPECT_FALSE(fs::is_symlink(host.KeyboardPath()));
+        EXPECT_FALSE(host.Type({{emukeyboard::Thumb::None, 17}}));  // nothing to type on
+    }
+    EmulatorHost without(m_root);
+    EXPECT_EQ(without.KeyboardPath(), "");
+    EXPECT_FALSE(without.Type({{emukeyboard::Thumb::None, 17}}));
+}
+
 TEST_F(EmuHostTest, ControlBytesPassTheNodeUnchangedBothWays)
 {
     EmulatorHost host(m_root);

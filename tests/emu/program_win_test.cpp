@@ -3,6 +3,7 @@
 // the state it saves on quit, its usage errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ protected:
 };
 
 // Started from a configuration with a state file that is not there yet, on a pipe it is
-// told to use: it names that pipe, nubrelctl reads the configuration's image through it, and
-// quit saves the state.
+// told to use: it names that pipe and its keyboard pipe, nubrelctl reads the configuration's
+// image through it, and quit saves the state.
 TEST_F(EmuProgramWinTest, ServesItsPipeToNubrelctlAndSavesTheStateOnQuit)
 {
     ConfigDocument document;
@@ -48,9 +49,11 @@ TEST_F(EmuProgramWinTest, ServesItsPipeToNubrelctlAndSavesTheStateOnQuit)
     std::string out;
     EXPECT_TRUE(testsupport::WaitUntil([&] {
         out = testsupport::ReadOutputText(Path("emu.out"));
-        return !out.empty() && out.back() == '\n';
+        return std::count(out.begin(), out.end(), '\n') == 2;
     })) << testsupport::ReadFileText(Path("emu.err"));
-    ASSERT_EQ(out, std::string(EmulatorPipeHost::kEnvironmentVariable) + "=" + pipePath + "\n");
+    // Both pipes, the settings one listed first, and which is the keyboard's.
+    ASSERT_EQ(out, std::string(EmulatorPipeHost::kEnvironmentVariable) + "=" + pipePath + ";" + pipePath +
+                       "-keyboard\n" + EmulatorPipeHost::kKeyboardVariable + "=" + pipePath + "-keyboard\n");
 
     {
         testsupport::EnvVar device(EmulatorPipeHost::kEnvironmentVariable, pipePath);

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include "link/ConverterSession.h"
 #include "link/HidDevice.h"
+#include "link/KeyboardReader.h"
 #include "link/Protocol.h"
 #include "support/EmulatedLink.h"
 #include "support/FakeHidraw.h"
@@ -154,5 +156,56 @@ TEST_F(LinkEmulatorTest, UnplugInTheMiddleOfAnImageWriteFailsAtOnce)
     const std::uint8_t request[1] = {kCmdVersion};
     EXPECT_FALSE(MustEnd([&] { return m_device.Transact(request, 1, nullptr); }));
 }
+
+// The converter with its keyboard interface listed before or after its settings interface:
+// the settings session takes the settings interface whatever the order, and the keys it then
+// types, with the record just written, are read from the keyboard interface while the
+// session stays open.
+class LinkEmulatorKeyboardTest : public ::testing::TestWithParam<KeyboardInterface> {};
+
+TEST_P(LinkEmulatorKeyboardTest, SettingsGoToTheSettingsInterfaceAndKeysComeFromTheKeyboard)
+{
+    TempDir temp;
+    testsupport::EmulatedLink link(temp.Path() + "/emu", EmulatedConverter(), GetParam());
+    testsupport::ServedHost& host = link.Host();
+    ConverterSession session(kBoundMs);
+    ASSERT_TRUE(session.OpenFirst());
+    EXPECT_EQ(session.Path(), host.DevicePath());
+    ConverterSnapshot snapshot;
+    ASSERT_TRUE(session.ReadAll(snapshot));
+    FunctionSettings::Record record = snapshot.record;
+    FunctionSettings::At(record, FunctionSettings::kOption3) |= FunctionSettings::kRomajiOutputMask;
+    ASSERT_TRUE(session.WriteSettings(record));
+
+    KeyboardReader reader;
+    ASSERT_TRUE(reader.OpenFirst());
+    EXPECT_EQ(reader.Path(), host.KeyboardPath());
+    std::string error;
+    const auto strokes = emukeyboard::ParseStrokes("L+W R+; Q", error);
+    ASSERT_TRUE(strokes) << error;
+    ASSERT_TRUE(host.Type(*strokes));
+
+    // え (E), っ (L T U), 。 (.)
+    const std::vector<std::uint8_t> expected = {0x08, 0x0F, 0x17, 0x18, 0x37};
+    std::vector<std::uint8_t> pressed;
+    const auto giveUp = std::chrono::steady_clock::now() + kMustEndWithin;
+    while (pressed.size() < expected.size() && std::chrono::steady_clock::now() < giveUp) {
+        const KeyboardReader::Batch batch = reader.Read(std::chrono::milliseconds(50));
+        ASSERT_TRUE(batch.status);
+        EXPECT_TRUE(batch.problems.empty());
+        for (const KeyEvent& event : batch.events) {
+            if (event.pressed)
+                pressed.push_back(event.usage);
+        }
+    }
+    EXPECT_EQ(pressed, expected);
+    EXPECT_TRUE(session.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LinkEmulatorKeyboardTest,
+                         ::testing::Values(KeyboardInterface::AfterSettings, KeyboardInterface::BeforeSettings),
+                         [](const auto& info) {
+                             return info.param == KeyboardInterface::AfterSettings ? "KeyboardAfter" : "KeyboardBefore";
+                         });
 
 }  // namespace

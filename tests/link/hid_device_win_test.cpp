@@ -10,6 +10,7 @@
 
 #include "emu/EmulatorPipeHost.h"
 #include "link/HidDevice.h"
+#include "link/KeyboardReader.h"
 #include "support/EnvVar.h"
 #include "support/FakeHidraw.h"
 #include "support/FileText.h"
@@ -90,6 +91,26 @@ TEST(LinkWinOpen, ASecondProgramFindsTheConverterInUseUntilTheFirstCloses)
     EXPECT_EQ(second.LastStatus().error, LinkError::InUse);
     first.Close();
     EXPECT_TRUE(second.Open(host.DevicePath()));
+}
+
+// The keyboard stand-in listed first, as a composite device's interface 0 often is: it is
+// probed and passed over, and opening it for settings is refused before it is opened.
+TEST(LinkWinFindDevice, TheKeyboardStandInIsNeverTakenForSettings)
+{
+    for (const KeyboardInterface order : {KeyboardInterface::BeforeSettings, KeyboardInterface::AfterSettings}) {
+        EmulatorPipeHost host(EmulatedConverter(), EmulatorPipeHost::UniquePipeName(), order);
+        testsupport::EnvVar standIn(EmulatorPipeHost::kEnvironmentVariable, host.EnvironmentValue());
+        testsupport::EnvVar keyboard(EmulatorPipeHost::kKeyboardVariable, host.KeyboardPath());
+        CHidDevice device;
+        std::string path;
+        EXPECT_EQ(device.FindDevice(kVendor, kProduct, path), 1);
+        EXPECT_EQ(path, host.DevicePath());
+        EXPECT_FALSE(device.Open(host.KeyboardPath()));
+        EXPECT_EQ(device.LastStatus().error, LinkError::NotADevice);
+        EXPECT_EQ(KeyboardReader::Find(kVendor, kProduct), host.KeyboardPath());
+        KeyboardReader reader;
+        EXPECT_FALSE(reader.Open(host.DevicePath()));  // the settings pipe is no keyboard to read
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // with the environment that points the link there, for the life of the object. On Linux a
 // fake sysfs entry and a pseudo-terminal under a folder (EmulatorHost), on Windows a named
 // pipe (EmulatorPipeHost). Tests written against ServedHost run on both. The environment
-// is put back as it was before the converter goes.
+// is put back as it was before the converter goes. The converter's keyboard interface is
+// shown when asked for (after or before the settings interface).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "emu/EmulatedConverter.h"
@@ -25,15 +27,19 @@ using ServedHost = EmulatorPipeHost;
 class EmulatedLink {
 public:
     // folder: where the Linux host puts its tree; the pipe needs none.
-    explicit EmulatedLink(const std::string& /*folder*/, const EmulatedConverter& initial = EmulatedConverter())
-        : m_host(initial)
+    explicit EmulatedLink(const std::string& /*folder*/, const EmulatedConverter& initial = EmulatedConverter(),
+                          KeyboardInterface keyboard = KeyboardInterface::None)
+        : m_host(initial, ServedHost::UniquePipeName(), keyboard)
     {
     }
     ServedHost& Host() { return m_host; }
 
 private:
     ServedHost m_host;
-    EnvVar m_pipe{ServedHost::kEnvironmentVariable, m_host.DevicePath()};
+    EnvVar m_pipe{ServedHost::kEnvironmentVariable, m_host.EnvironmentValue()};
+    EnvVar m_keyboardPipe{ServedHost::kKeyboardVariable, m_host.KeyboardPath().empty()
+                                                             ? std::nullopt
+                                                             : std::optional<std::string>(m_host.KeyboardPath())};
 };
 
 #else
@@ -42,8 +48,9 @@ using ServedHost = EmulatorHost;
 
 class EmulatedLink {
 public:
-    explicit EmulatedLink(const std::string& folder, const EmulatedConverter& initial = EmulatedConverter())
-        : m_host(folder, initial)
+    explicit EmulatedLink(const std::string& folder, const EmulatedConverter& initial = EmulatedConverter(),
+                          KeyboardInterface keyboard = KeyboardInterface::None)
+        : m_host(folder, initial, ServedHost::kNodeName, keyboard)
     {
     }
     ServedHost& Host() { return m_host; }
