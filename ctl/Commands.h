@@ -13,6 +13,9 @@ int Info(Invocation& run);
 int Save(Invocation& run);
 int ReadImage(Invocation& run);
 
+// What the converter types, read from its keyboard interface (MonitorCommand.cpp).
+int Monitor(Invocation& run);
+
 // Writing the converter, a backup first (WriteCommands.cpp).
 int Load(Invocation& run);
 int Reset(Invocation& run);

@@ -44,6 +44,7 @@ int ReplyTimeoutMs()
     N_("the image read back differs from what was written"),
     N_("cancelled"),
     N_("the converter's replies did not match the requests (a late or repeated reply)"),
+    N_("the interface is no keyboard: its report descriptor declares none"),
 };
 
 // The words of a change's values that have a translation: a switch's state and the

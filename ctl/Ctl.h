@@ -67,10 +67,11 @@ ConverterConfig WithConvertersKeptByte(ConverterConfig target, const ConverterSn
 // The changes, one line each on stdout.
 void PrintChanges(const std::vector<ConfigChange>& changes);
 
-// A command's arguments after its name, with --fill-factory taken out.
+// A command's arguments after its name, with --fill-factory and --count N taken out.
 struct Args {
     std::vector<std::string> files;
     bool fillFactory = false;
+    std::optional<unsigned long> count;
 };
 
 // One run of a command: its arguments and the converter session, opened at most once, when

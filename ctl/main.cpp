@@ -19,6 +19,9 @@
 //                                         from the converter or from CONFIG
 //   nubrelctl export-yab CONFIG OUT       CONFIG's three kana maps as a yab layout file
 //   nubrelctl import-yab IN CONFIG        a yab layout file's kana maps into CONFIG
+//   nubrelctl monitor [--count N]         each key the converter sends (its PC key name, its
+//                                         usage code, the kana its romaji spells), until
+//                                         Ctrl-C or N key presses
 //   nubrelctl --help                      the commands, on standard output
 //   nubrelctl --version                   the program's version
 //
@@ -42,10 +45,15 @@
 // change, 1 changes, 2 trouble of any kind. chart exits 69 in a build without Qt. import-yab
 // exits 65 when it imported the file except the cells it reported (each on its own line of
 // stderr with row and column), and 64, writing nothing, when the file cannot be read as a
-// whole. Every other failure prints one line on stderr.
+// whole. monitor exits 0 after Ctrl-C or its N key presses, 1 when the converter or its
+// keyboard interface is not found, 2 when that interface cannot be opened or read. Every
+// other failure prints one line on stderr.
 // The converter is looked up as the program does: on Linux under $NUBREL_SYSFS and
 // $NUBREL_DEVDIR, on Windows among the HID interfaces (or at the pipe that
-// $NUBREL_WIN_DEVICE_PIPE names, the emulated converter's stand-in).
+// $NUBREL_WIN_DEVICE_PIPE names, the emulated converter's stand-in). Among the interfaces with
+// the converter's vendor and product, its settings interface is the one with 64-byte
+// reports; its keyboard interface (a report descriptor that declares a keyboard) is only
+// ever read, by monitor, and never locked.
 // Each command holds the converter's device lock for as long as it talks to it.
 // Messages are Japanese under a Japanese locale and English otherwise (Messages.h).
 //
@@ -67,6 +75,7 @@ using namespace ctl;
 
 constexpr std::string_view kFillFactoryOption = "--fill-factory";
 constexpr std::string_view kForceOption = "--force";
+constexpr std::string_view kCountOption = "--count";
 
 // One command: its name, its arguments, what it does, and its handler, which gets the
 // arguments after the name (checked against minFiles..maxFiles) and gives an exit status.
@@ -78,6 +87,7 @@ struct Command {
     std::size_t maxFiles;
     bool fillFactory;  // takes --fill-factory
     int (*run)(Invocation& run);
+    bool count = false;  // takes --count N
 };
 
 constexpr Command kCommands[] = {
@@ -100,6 +110,8 @@ constexpr Command kCommands[] = {
      ExportYab},
     {"import-yab", "[--fill-factory] IN CONFIG", N_("the kana maps of a yab layout file (UTF-16 or Shift-JIS) into CONFIG"),
      2, 2, true, ImportYab},
+    {"monitor", "[--count N]", N_("each key the converter sends, until Ctrl-C or N key presses"), 0, 0, false, Monitor,
+     true},
 };
 
 void PrintHelp()
@@ -123,6 +135,9 @@ void PrintHelp()
                 "import-yab: 65 the file was imported except the cells reported on stderr (row and column),\n"
                 "64 the file cannot be read as a whole and nothing was changed.\n"),
                stdout);
+    std::fputs(Tr("monitor: 0 after Ctrl-C or N key presses, 1 no keyboard interface of the converter found,\n"
+                  "2 it could not be opened or read.\n"),
+               stdout);
 }
 
 int Usage(const Command& command)
@@ -141,6 +156,18 @@ int Run(const Command& command, int argc, char** argv)
             args.fillFactory = true;
         else if (arg == kForceOption && !g_forceOutput)
             g_forceOutput = true;
+        else if (arg == kCountOption && command.count && !args.count && i + 1 < argc) {
+            // A whole number from 1 up, no sign, no blanks.
+            const std::string_view value = argv[++i];
+            unsigned long n = 0;
+            if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos)
+                return Usage(command);
+            for (char c : value)
+                n = n * 10 + static_cast<unsigned long>(c - '0');
+            if (n == 0)
+                return Usage(command);
+            args.count = n;
+        }
         else if (arg.size() > 1 && arg[0] == '-')
             return Usage(command);
         else

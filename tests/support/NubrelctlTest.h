@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Running nubrelctl as a user runs it, against an emulated converter: a temporary folder,
-// the converter served where the link looks, a short reply bound, and the backup folder
-// (XDG_STATE_HOME) inside the temporary folder, never the user's own.
+// Running nubrelctl as a user runs it, against an emulated converter (with its keyboard
+// interface beside its settings interface): a temporary folder, the converter served where
+// the link looks, a short reply bound, and the backup folder (XDG_STATE_HOME) inside the
+// temporary folder, never the user's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ protected:
     testsupport::EnvVar m_bound{"NUBREL_REPLY_TIMEOUT_MS", "300"};
     TempDir m_temp;
     testsupport::EnvVar m_stateHome{"XDG_STATE_HOME", StateHome()};
-    EmulatedLink m_link{m_temp.Path() + "/emu"};
+    // The converter as it is: its settings interface and its keyboard interface.
+    EmulatedLink m_link{m_temp.Path() + "/emu", EmulatedConverter(), KeyboardInterface::AfterSettings};
     ServedHost& m_host = m_link.Host();
 };
 
