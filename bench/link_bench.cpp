@@ -95,9 +95,16 @@ void BM_FindDevice(benchmark::State& state)
     testsupport::TempDir temp;
     testsupport::FakeSysfs tree(temp.Path());
     const int entries = static_cast<int>(state.range(0));
+    // Other devices, then the converter: its keyboard interface (when there are two entries or
+    // more), then its settings interface, whose report descriptor the search reads as well.
     for (int i = 0; i < entries; ++i) {
-        const bool converter = i == entries - 1;
-        tree.AddDevice("hidraw" + std::to_string(i), testsupport::HidId(converter ? 0x0AED : 0x046D, converter ? 0x0011 : 0xC52B));
+        const std::string name = "hidraw" + std::to_string(i);
+        if (i == entries - 1)
+            tree.AddDevice(name, testsupport::HidId(0x0AED, 0x0011), testsupport::VendorDescriptor(64, 64));
+        else if (i == entries - 2)
+            tree.AddDevice(name, testsupport::HidId(0x0AED, 0x0011), testsupport::BootKeyboardDescriptor());
+        else
+            tree.AddDevice(name, testsupport::HidId(0x046D, 0xC52B));
     }
     testsupport::EnvOverride env(tree.Sysfs(), tree.Dev());
     CHidDevice device;
