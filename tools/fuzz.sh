@@ -4,17 +4,18 @@
 # Builds the libFuzzer targets in fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/ (or $NUBREL_FUZZ_BUILD_DIR) and runs each for
 # SECONDS (default 30), or only those named (report_descriptor, uevent, protocol, emu_state,
-# config_file, yab_file). Each starts from its seeds in fuzz/corpus/TARGET (and the tokens of
-# fuzz/TARGET.dict where there is one); what it learns goes to a scratch folder, never into the
-# tree. Installs what is missing first. Exits non-zero when any target crashes; the input that
-# did it is kept as build-fuzz/crashes/TARGET/crash-*.
+# config_file, yab_file, keyboard_report, romaji_decoder). Each starts from its seeds in
+# fuzz/corpus/TARGET (and the tokens of fuzz/TARGET.dict where there is one); what it learns
+# goes to a scratch folder, never into the tree. Installs what is missing first. Exits
+# non-zero when any target crashes; the input that did it is kept as
+# build-fuzz/crashes/TARGET/crash-*.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${NUBREL_FUZZ_BUILD_DIR:-$top/build-fuzz}"
 seconds=${1:-30}
 if [ $# -gt 0 ]; then shift; fi
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(report_descriptor uevent protocol emu_state config_file yab_file); fi
+if ((${#targets[@]} == 0)); then targets=(report_descriptor uevent protocol emu_state config_file yab_file keyboard_report romaji_decoder); fi
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz.sh [SECONDS] [TARGET...]" >&2; exit 2 ;; esac
 started=$SECONDS
 phase() { echo "fuzz: $1 ($((SECONDS - started)) s so far)" >&2; }
