@@ -264,18 +264,15 @@ KeyboardDescriptor ParseKeyboardDescriptor(const std::uint8_t* descriptor, std::
 KeyboardReportResult ParseKeyboardReport(const KeyboardLayout& layout, const std::uint8_t* report, std::size_t length)
 {
     KeyboardReportResult result;
-    const std::uint8_t* data = report;
-    if (layout.reportId != 0) {
-        if (length >= 1 && report[0] != layout.reportId) {
-            result.error = KeyboardReportError::OtherReport;
-            return result;
-        }
-        ++data;
+    if (layout.reportId != 0 && length >= 1 && report[0] != layout.reportId) {
+        result.error = KeyboardReportError::OtherReport;
+        return result;
     }
     if (length != layout.length || layout.length == 0) {
         result.error = KeyboardReportError::WrongLength;
         return result;
     }
+    const std::uint8_t* data = report + (layout.reportId != 0 ? 1 : 0);  // the keys, after the ID
 
     bool rollOver = false;
     bool failure = false;

@@ -136,6 +136,7 @@ const ReportCase kReports[] = {
     {"NumberedWithoutItsId", BootKeyboardDescriptor(7), {0x01, 0, 0x14, 0, 0, 0, 0, 0}, KeyboardReportError::OtherReport,
      0, {}},
     {"NumberedShort", BootKeyboardDescriptor(7), {7, 0, 0, 0x14}, KeyboardReportError::WrongLength, 0, {}},
+    {"NumberedEmpty", BootKeyboardDescriptor(7), {}, KeyboardReportError::WrongLength, 0, {}},
     {"TheConsumerKeysReport", KeyboardAndConsumerKeys(), {2, 0xE9, 0x00}, KeyboardReportError::OtherReport, 0, {}},
     {"Bitmap", BitmapKeyboard(), {3, 0x10, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80},
      KeyboardReportError::None, 0x10, {0x04, 0x73}},
