@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +16,8 @@ constexpr DWORD kPipeBuffer = 4096;
 constexpr DWORD kWriteTimeoutMs = 1000;
 // How long the thread waits before it tries again to listen when every instance is taken.
 constexpr DWORD kBusyRetryMs = 100;
+// How long a report waits for a reader that has just connected to be taken in.
+constexpr int kTakeInWaitMs = 500;
 
 std::wstring Widen(const std::string& text)
 {
@@ -89,6 +93,7 @@ struct PipeReportBroadcaster::Impl {
             connectOverlapped = OVERLAPPED{};
             connectOverlapped.hEvent = connected;
             ::ResetEvent(connected);
+            takenIn.notify_all();
             bool ready = ::ConnectNamedPipe(listening, &connectOverlapped) != FALSE;
             if (!ready) {
                 const DWORD error = ::GetLastError();
@@ -114,7 +119,11 @@ struct PipeReportBroadcaster::Impl {
 
     unsigned Send(const std::vector<std::uint8_t>& report)
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        // A reader that has just opened the pipe gets this report too: wait (bounded) until
+        // the thread has taken it in.
+        takenIn.wait_for(lock, std::chrono::milliseconds(kTakeInWaitMs),
+                         [this] { return ::WaitForSingleObject(connected, 0) != WAIT_OBJECT_0; });
         unsigned got = 0;
         for (auto it = readers.begin(); it != readers.end();) {
             OVERLAPPED overlapped{};
@@ -146,6 +155,7 @@ struct PipeReportBroadcaster::Impl {
     HANDLE listening = INVALID_HANDLE_VALUE;
     OVERLAPPED connectOverlapped{};
     std::mutex mutex;  // readers
+    std::condition_variable takenIn;  // the thread listens again: a reader just connected is in readers
     std::vector<HANDLE> readers;
     std::thread thread;
 };
