@@ -83,7 +83,7 @@ TEST_F(EmuProgramWinTest, UsageErrorsExit64)
         testsupport::ChildProcess emu = Start(args, "emu");
         EXPECT_EQ(emu.Wait(), 64) << args[0];
         EXPECT_EQ(testsupport::ReadOutputText(Path("emu.err")),
-                  "usage: nubrel-emu [--pipe NAME] [--state FILE] [--config FILE]\n");
+                  "usage: nubrel-emu [--pipe NAME] [--state FILE] [--config FILE] [--keyboard-first]\n");
     }
 }
 
