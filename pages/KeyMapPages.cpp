@@ -279,6 +279,8 @@ void CKeyMapPageBase::RefreshKeys()
             tip << ToQString(key.row->label) + QStringLiteral(" \u2192 ") + CodeName(code);
         if (const QString plain = PlainToolTip(key.id); !plain.isEmpty())
             tip << plain;
+        if (key.choices.size() <= 2)  // one name and the empty text that ends the list
+            tip << CKeyModifyDlg::kFixedKeyText;
         if (edited)
             tip << QStringLiteral("適用していない変更があります。");
         button->setToolTip(tip.join(QLatin1Char('\n')));
