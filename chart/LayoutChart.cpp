@@ -122,7 +122,10 @@ PlacedText FitInto(const QString& text, const QRectF& area, double pixels, Place
             break;
         }
         placed.ink = ink.translated(placed.origin);
-        if (area.contains(placed.ink) || pixels <= 8)
+        // A letter standing on the baseline may reach a little past its advance on either
+        // side ("T", "J"): the bottom line leaves room for that.
+        const double overhang = place == Place::Centre ? 0 : 6;
+        if (area.adjusted(-overhang, 0, overhang, 0).contains(placed.ink) || pixels <= 8)
             return placed;
         pixels *= 0.95;
         placed.font = ChartFont(pixels, bold);
