@@ -125,7 +125,10 @@ void LayoutCommands::Print()
     // the chart goes at full size into what is left, so that its keys measure 18 mm.
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
     printer.setFullPage(true);
-    printer.setDocName(m_host.title());
+    // The print dialog proposes the document's name as a PDF file's, less what follows its
+    // last dot: with ".pdf" after it, the version text keeps its ".00".
+    if (const QString title = m_host.title(); !title.isEmpty())
+        printer.setDocName(title + QStringLiteral(".pdf"));
     QPrintDialog dialog(&printer, m_host.window);
     if (ModalSeam::Exec(dialog) != QDialog::Accepted)
         return;
