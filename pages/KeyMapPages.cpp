@@ -112,17 +112,23 @@ QRect CKeyButton::CaptionRect() const
 QRect CKeyButton::RemapRect() const
 {
     QRect line = MarkClearRect();
-    // Under a caption of one line at the dialog font's size.
-    line.setTop(std::max(height() * kRemapLineTop / 100, line.top() + QFontMetrics(font()).height()));
+    // Under a caption of one line, as high as its text is laid out (which may be more than
+    // the font's height).
+    const int captionLine = QFontMetrics(CaptionFont())
+                                .boundingRect(QRect(0, 0, line.width(), height()), Qt::TextSingleLine, text())
+                                .height();
+    line.setTop(std::max(height() * kRemapLineTop / 100, line.top() + captionLine));
     return line;
 }
 
 QFont CKeyButton::RemapFont() const
 {
-    const int width = RemapRect().width();
+    const QRect room = RemapRect();
     for (double less = kRemapLargestLess; less < kRemapSmallestLess; less += 0.5) {
         const QFont line = Smaller(font(), less);
-        if (QFontMetrics(line).horizontalAdvance(m_remapText) <= width)
+        const QFontMetrics metrics(line);
+        if (metrics.horizontalAdvance(m_remapText) <= room.width() &&
+            metrics.boundingRect(room, Qt::TextSingleLine, m_remapText).height() <= room.height())
             return line;
     }
     return Smaller(font(), kRemapSmallestLess);
@@ -152,7 +158,7 @@ QFont CKeyButton::CaptionFont() const
 {
     QFont caption = font();
     const int fullSize = PixelSize(caption);
-    const int width = CaptionRect().width();
+    const int width = MarkClearRect().width();  // the caption's width, whatever its height
     for (int size = fullSize; size * 100 >= fullSize * kSmallestCaption; --size) {
         caption.setPixelSize(size);
         if (QFontMetrics(caption).horizontalAdvance(text()) <= width)
