@@ -33,8 +33,8 @@ public:
         virtual const QString& ConverterVersion() const = 0;
         // The configuration as the pages hold it (EditSession::Outgoing plus a field's value).
         virtual ConverterConfig PagesConfig() const = 0;
-        // A value still in an edit field is taken as the write takes it; false when nothing
-        // is to be written (the page has said why).
+        // Whether the pages' values may be written; false when nothing is to be written (the
+        // page has said why).
         virtual bool TakeFieldsForWrite() = 0;
         // A write runs (the window takes no input and may show the busy cursor), or it is over.
         virtual void SetWriting(bool writing) = 0;

@@ -136,8 +136,7 @@ bool DocumentCommands::SaveFile(const QString& path)
 {
     if (m_window.IsBusy())
         return false;
-    // A judgement time still in its edit field goes into the file as Apply would take it; a
-    // file holds no value out of range (it would not read back).
+    // A file holds no value out of range (it would not read back): the pages check theirs.
     if (!m_window.TakeFieldsForSave())
         return false;
     ConfigDocument document;

@@ -31,8 +31,8 @@ public:
         virtual bool EditsKept() const = 0;
         // The configuration as the pages hold it (EditSession::Outgoing plus a field's value).
         virtual ConverterConfig PagesConfig() const = 0;
-        // A value still in an edit field is taken as a file would hold it; false when it
-        // cannot be (the page has said why).
+        // Whether the pages' values can go into a file; false when they cannot (the page has
+        // said why).
         virtual bool TakeFieldsForSave() = 0;
         // Puts a configuration into the session as pending edits.
         virtual void LoadConfigAsEdits(const ConverterConfig& config) = 0;

@@ -7,8 +7,14 @@
 class QWidget;
 
 // Asks for a file in the program's own file dialog, shown through the modal seam. With save,
-// any name may be given and defaultSuffix is added to a name typed without one; otherwise
-// the file must exist. Without a directory the dialog starts in the folder of the file last
-// chosen (kept in the program's settings). filters are separated by ";;". Empty when the dialog is cancelled.
+// any name may be given and a name typed without an extension gets one: that of the filter
+// chosen ("SVG (*.svg)" gives svg), or defaultSuffix while the first filter is chosen.
+// Otherwise the file must exist. Without a directory the dialog starts in the folder of the
+// file last chosen (kept in the program's settings). filters are separated by ";;"; the one
+// chosen is put into *chosenFilter when asked for. Empty when the dialog is cancelled.
 QString ChooseFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filters,
-                       bool save, const QString& defaultSuffix = QString());
+                       bool save, const QString& defaultSuffix = QString(), QString* chosenFilter = nullptr);
+
+// The extension of a filter's first pattern, lower case: "svg" for "SVG (*.svg)"; empty for
+// a pattern without one ("*").
+QString FilterSuffix(const QString& filter);

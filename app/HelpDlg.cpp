@@ -2,8 +2,11 @@
 #include "app/HelpDlg.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "pages/ModalSeam.h"
@@ -85,6 +88,11 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(kTitle);
     m_browser = new QTextBrowser(this);
     m_browser->setOpenLinks(false);
+    // Paths and commands in a monospace font that draws "~" as a tilde: a Japanese
+    // system's default monospace font may draw it as an overline.
+    m_browser->document()->setDefaultStyleSheet(
+        QStringLiteral("code { font-family: 'DejaVu Sans Mono', 'Liberation Mono', 'Noto Sans Mono', Consolas, "
+                       "'Courier New', monospace; }"));
     // The source's line breaks are not text: between Japanese words they would show as spaces.
     m_browser->setHtml(QString::fromUtf8(kHelpHtml).remove(QLatin1Char('\n')));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -95,9 +103,13 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent)
     // Its text is the program's own: Qt's Japanese catalogue leaves this button in English.
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
-    // About forty characters across and twenty lines down.
+    // About sixty characters across and forty lines down, so that most of the text shows
+    // at once; never larger than the screen leaves room for.
     const QFontMetrics metrics(font());
-    resize(metrics.horizontalAdvance(QString(40, QChar(u'あ'))), metrics.lineSpacing() * 30);
+    QSize size(metrics.horizontalAdvance(QString(60, QChar(u'あ'))), metrics.lineSpacing() * 40);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    resize(size);
 }
 
 void ShowHelp(QWidget* parent)

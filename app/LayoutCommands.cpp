@@ -82,9 +82,10 @@ LayoutCommands::LayoutCommands(Host host, QMenu* menu, QAction* before)
     menu->insertSeparator(before);
 }
 
-QString LayoutCommands::ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix)
+QString LayoutCommands::ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix,
+                                   QString* chosenFilter)
 {
-    return ChooseFileName(m_host.window, caption, QString(), filters, save, suffix);
+    return ChooseFileName(m_host.window, caption, QString(), filters, save, suffix, chosenFilter);
 }
 
 void LayoutCommands::Error(const QString& text)
@@ -94,11 +95,17 @@ void LayoutCommands::Error(const QString& text)
 
 void LayoutCommands::ExportChart()
 {
-    const QString path = ChooseFile(QStringLiteral("配列表を書き出す"), ChartFilters(), true, QStringLiteral("pdf"));
+    QString filter;
+    const QString path =
+        ChooseFile(QStringLiteral("配列表を書き出す"), ChartFilters(), true, QStringLiteral("pdf"), &filter);
     if (path.isEmpty())
         return;
     const LayoutChart chart(m_host.config(), m_host.title(), QDate::currentDate());
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    // The name's extension names the format when it is one of the chart's; otherwise (a name
+    // such as "配列表.v2") the filter chosen does.
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (!ChartFilters().contains(QStringLiteral("(*.%1)").arg(suffix)))
+        suffix = FilterSuffix(filter);
     const QByteArray bytes = suffix == QLatin1String("svg")   ? chart.Svg()
                              : suffix == QLatin1String("png") ? chart.Png()
                                                               : chart.Pdf();
@@ -118,7 +125,10 @@ void LayoutCommands::Print()
     // the chart goes at full size into what is left, so that its keys measure 18 mm.
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
     printer.setFullPage(true);
-    printer.setDocName(m_host.title());
+    // The print dialog proposes the document's name as a PDF file's, less what follows its
+    // last dot: with ".pdf" after it, the version text keeps its ".00".
+    if (const QString title = m_host.title(); !title.isEmpty())
+        printer.setDocName(title + QStringLiteral(".pdf"));
     QPrintDialog dialog(&printer, m_host.window);
     if (ModalSeam::Exec(dialog) != QDialog::Accepted)
         return;

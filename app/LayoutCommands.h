@@ -48,7 +48,9 @@ public:
 
 private:
     // A file chooser for opening or saving with the given filters; empty when cancelled.
-    QString ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix);
+    // chosenFilter: see ChooseFileName.
+    QString ChooseFile(const QString& caption, const QString& filters, bool save, const QString& suffix,
+                       QString* chosenFilter = nullptr);
     void Error(const QString& text);
 
     Host m_host;

@@ -701,7 +701,7 @@ void CNubrelDlg::ApplyEnablingRule()
 
 void CNubrelDlg::OnApply() { m_apply.StartApply(); }
 
-bool CNubrelDlg::TakeFieldsForWrite() { return m_functionPage.SaveDataForWrite(m_session.SettingsTouched(), false); }
+bool CNubrelDlg::TakeFieldsForWrite() { return m_functionPage.SaveDataForWrite(false); }
 
 void CNubrelDlg::SetWriting(bool writing) { SetBusy(writing ? Busy::Applying : Busy::None); }
 
@@ -749,11 +749,7 @@ bool CNubrelDlg::ResolvePendingEditsAtClose()
 
 ConverterConfig CNubrelDlg::PagesConfig() const
 {
-    ConverterConfig config = m_session.Outgoing();
-    // A judgement time stepped in its field goes with the record before the page takes it.
-    if (m_session.SettingsTouched())
-        FunctionSettings::At(config.record, FunctionSettings::kJudgementTime) = m_functionPage.ShownJudgementTime();
-    return config;
+    return m_session.Outgoing();
 }
 
 void CNubrelDlg::ShowSession(bool keyboardType)
@@ -830,6 +826,13 @@ QString CNubrelDlg::StepName(const EditSession::Step& step)
         return QStringLiteral("変更");
     }
     const ConfigChange& first = changes.front();
+    if (changes.size() == 1 && first.area == ConfigChange::Area::Record &&
+        first.offset == FunctionSettings::kJudgementTime) {
+        // A number stepped, maybe many times in one step: from where to where.
+        return QStringLiteral("%1 %2 → %3")
+            .arg(QString::fromUtf8(FunctionSettings::kJudgementTimeCaption), QString::fromStdString(first.before),
+                 QString::fromStdString(first.after));
+    }
     const QString section = first.section == ConfigSection::KeyRemap ? QStringLiteral("キー")
                                                                      : QString::fromUtf8(SectionName(first.section));
     QString name = section + QLatin1Char(' ') + QString::fromStdString(JapaneseItem(first.item)) +
@@ -855,7 +858,7 @@ void CNubrelDlg::OnRedo()
     ApplyEnablingRule();
 }
 
-bool CNubrelDlg::TakeFieldsForSave() { return m_functionPage.SaveDataForWrite(m_functionPage.ChangeFlag(), true); }
+bool CNubrelDlg::TakeFieldsForSave() { return m_functionPage.SaveDataForWrite(true); }
 
 void CNubrelDlg::ShowOpenedFile()
 {

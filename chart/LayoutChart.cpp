@@ -83,16 +83,112 @@ void DrawKeyShape(QPainter& painter, const QRectF& rect, const QColor& fill, dou
     painter.drawRoundedRect(rect, radius, radius);
 }
 
+// A text placed in a part of a kana key: its font, where its baseline starts and the bounds
+// of its glyphs' outlines there. Empty text: nothing drawn, no bounds.
+struct PlacedText {
+    QString text;
+    QFont font;
+    QPointF origin;
+    QRectF ink;
+};
+
+enum class Place { Centre, BottomLeft, BottomRight };
+
+// Puts text into area at the given size, smaller until its glyphs' outlines fit the area:
+// centred on the outlines, or on the baseline at the bottom from the left or right edge
+// (where the captions of a row stand on one line).
+PlacedText FitInto(const QString& text, const QRectF& area, double pixels, Place place, bool bold = false)
+{
+    PlacedText placed{text, ChartFont(pixels, bold), {}, {}};
+    if (text.isEmpty())
+        return placed;
+    // The baseline stays where the starting size puts it: the captions of a row stand on one
+    // line whatever size each ends at.
+    const double baseline = area.bottom() - QFontMetricsF(placed.font).descent();
+    for (;;) {
+        QPainterPath outline;
+        outline.addText(0, 0, placed.font, text);
+        const QRectF ink = outline.boundingRect();
+        const QFontMetricsF metrics(placed.font);
+        switch (place) {
+        case Place::Centre:
+            placed.origin = area.center() - ink.center();
+            break;
+        case Place::BottomLeft:
+            placed.origin = {area.left(), baseline};
+            break;
+        case Place::BottomRight:
+            placed.origin = {area.right() - metrics.horizontalAdvance(text), baseline};
+            break;
+        }
+        placed.ink = ink.translated(placed.origin);
+        // A letter standing on the baseline may reach a little past its advance on either
+        // side ("T", "J"): the bottom line leaves room for that.
+        const double overhang = place == Place::Centre ? 0 : 6;
+        if (area.adjusted(-overhang, 0, overhang, 0).contains(placed.ink) || pixels <= 8)
+            return placed;
+        pixels *= 0.95;
+        placed.font = ChartFont(pixels, bold);
+    }
+}
+
+void DrawPlaced(QPainter& painter, const PlacedText& placed, const QColor& colour)
+{
+    if (placed.text.isEmpty())
+        return;
+    painter.setFont(placed.font);
+    painter.setPen(colour);
+    painter.drawText(placed.origin, placed.text);
+}
+
+// A kana key's parts, top to bottom: the two corner boxes, the middle face under them, the
+// caption and the remap note on the bottom line. The parts do not meet, and every text is
+// fitted into its own.
+struct KeyLayout {
+    std::array<QRectF, 2> corners;  // left thumb, right thumb; null where the face is empty
+    std::array<PlacedText, 2> cornerTexts;
+    PlacedText middle, caption, remap;
+};
+constexpr double kCornerInset = 8;
+constexpr double kCornerSize = 54;
+constexpr double kCornerFrame = 3;
+constexpr double kBottomLine = 30;  // the caption's line, above the key's lower edge by kCornerInset
+
+KeyLayout LayOutKey(const LayoutChart::KeyFaces& faces, const QRectF& rect)
+{
+    KeyLayout layout;
+    const QRectF left(rect.left() + kCornerInset, rect.top() + kCornerInset, kCornerSize, kCornerSize);
+    const QRectF right(rect.right() - kCornerInset - kCornerSize, rect.top() + kCornerInset, kCornerSize, kCornerSize);
+    const std::array<QRectF, 2> corners{left, right};
+    for (std::size_t side = 0; side < 2; ++side) {
+        const QString& text = faces.faces[side + 1];
+        if (text.isEmpty())
+            continue;
+        layout.corners[side] = corners[side];
+        layout.cornerTexts[side] = FitInto(text, corners[side].adjusted(6, 6, -6, -6), 44, Place::Centre);
+    }
+    const QRectF bottom(rect.left() + 12, rect.bottom() - kCornerInset - kBottomLine, rect.width() - 24, kBottomLine);
+    const double middleTop = left.bottom() + kCornerFrame + 3;
+    const QRectF middle(rect.left() + 6, middleTop, rect.width() - 12, bottom.top() - 3 - middleTop);
+    layout.middle = FitInto(faces.faces[0], middle, 78, Place::Centre);
+    layout.caption = FitInto(faces.caption, bottom, 28, Place::BottomLeft);
+    // The note takes the rest of the bottom line, right of the caption.
+    const double noteLeft = layout.caption.ink.isNull() ? bottom.left() : layout.caption.ink.right() + 12;
+    layout.remap = FitInto(faces.remap, QRectF(QPointF(noteLeft, bottom.top()), bottom.bottomRight()), 28,
+                           Place::BottomRight, true);
+    return layout;
+}
+
 // A corner face: a small white square framed in its thumb's hand colour; nothing where the
 // face is empty, so that the eye finds nothing there.
-void DrawCorner(QPainter& painter, const QRectF& rect, const QColor& hand, const QString& text)
+void DrawCorner(QPainter& painter, const QRectF& rect, const QColor& hand, const PlacedText& text)
 {
-    if (text.isEmpty())
+    if (text.text.isEmpty())
         return;
-    painter.setPen(QPen(hand.darker(160), 3));
+    painter.setPen(QPen(hand.darker(160), kCornerFrame));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(rect, 8, 8);
-    DrawFitted(painter, rect, text, 50, Qt::AlignCenter, kInk);
+    DrawPlaced(painter, text, kInk);
 }
 
 QString UsageName(std::uint8_t usage)
@@ -158,6 +254,19 @@ LayoutChart::KeyFaces LayoutChart::Faces(std::size_t key) const
         }
     }
     return faces;
+}
+
+std::vector<QRectF> LayoutChart::FaceBoxes(std::size_t key) const
+{
+    const KeyLayout layout = LayOutKey(Faces(key), KeyRect(key));
+    std::vector<QRectF> boxes;
+    for (const QRectF& corner : layout.corners)
+        if (!corner.isNull())
+            boxes.push_back(corner.adjusted(-kCornerFrame / 2, -kCornerFrame / 2, kCornerFrame / 2, kCornerFrame / 2));
+    for (const PlacedText* text : {&layout.middle, &layout.caption, &layout.remap})
+        if (!text->text.isEmpty())
+            boxes.push_back(text->ink);
+    return boxes;
 }
 
 QRectF LayoutChart::KeyRect(std::size_t key)
@@ -237,21 +346,13 @@ void LayoutChart::Paint(QPainter& painter) const
         const KeyFaces faces = Faces(key);
         const QRectF rect = KeyRect(key);
         DrawKeyShape(painter, rect, defs[key].rightHand ? kKanaRightHand : kKanaLeftHand);
-        const double inset = 9;
-        const double corner = 66;
-        DrawCorner(painter, QRectF(rect.left() + inset, rect.top() + inset, corner, corner), kKanaLeftHand,
-                   faces.faces[1]);
-        DrawCorner(painter, QRectF(rect.right() - inset - corner, rect.top() + inset, corner, corner),
-                   kKanaRightHand, faces.faces[2]);
-        const QRectF middle(rect.left() + 6, rect.top() + corner + 4, rect.width() - 12, rect.height() - corner - 36);
-        DrawFitted(painter, middle, faces.faces[0], 78, Qt::AlignCenter, kInk);
-        const QRectF bottom(rect.left() + 12, rect.bottom() - 38, rect.width() - 24, 32);
-        DrawFitted(painter, bottom, faces.caption, 28, Qt::AlignLeft | Qt::AlignBottom, kCaptionInk);
-        if (!faces.remap.isEmpty()) {
-            anyRemap = true;
-            DrawFitted(painter, bottom.adjusted(28, 0, 0, 0), faces.remap, 28, Qt::AlignRight | Qt::AlignBottom,
-                       kKanaRedFrame, true);
-        }
+        const KeyLayout layout = LayOutKey(faces, rect);
+        DrawCorner(painter, layout.corners[0], kKanaLeftHand, layout.cornerTexts[0]);
+        DrawCorner(painter, layout.corners[1], kKanaRightHand, layout.cornerTexts[1]);
+        DrawPlaced(painter, layout.middle, kInk);
+        DrawPlaced(painter, layout.caption, kCaptionInk);
+        DrawPlaced(painter, layout.remap, kKanaRedFrame);
+        anyRemap = anyRemap || !faces.remap.isEmpty();
     }
 
     // The keys around the kana block, plainly, and the thumb keys in their hand's colour

@@ -47,6 +47,11 @@ public:
     // The 45 kana keys in the kana pages' order, and where each lies on the sheet.
     KeyFaces Faces(std::size_t key) const;
     static QRectF KeyRect(std::size_t key);
+    // What a kana key's texts cover on the sheet: the corner boxes of the thumb faces (their
+    // frames included) and the outlines' bounds of the other texts (the face with no thumb
+    // key, the caption, the remap note); none for an empty text. Each text is made as small
+    // as it must be to stay inside its own part of the key, so no two of them meet.
+    std::vector<QRectF> FaceBoxes(std::size_t key) const;
     QString Title() const;
 
     // A key around the kana block or a thumb key: its legend, where it lies, and for the

@@ -218,7 +218,38 @@ bool EditSession::Execute(const EditCommand& command, EditPart source)
     } else if (source != EditPart::None) {
         touched.set(static_cast<std::size_t>(source));
     }
-    return SetCurrent(next, true, touched);
+    const auto* judgement = std::get_if<edit::SetJudgementTime>(&command);
+    const bool step = judgement && judgement->step;
+    if (step && m_stepOpen && !m_undo.empty() && m_undo.back().base == m_baseMoves)
+        return MergeCurrent(next, touched);
+    const std::size_t steps = m_undo.size();
+    const bool changed = SetCurrent(next, true, touched);
+    if (m_undo.size() != steps)
+        m_stepOpen = step;
+    return changed;
+}
+
+bool EditSession::MergeCurrent(const ConverterConfig& config, const EditParts& touched)
+{
+    const bool changed = config != m_current;
+    if (!changed && touched == m_touched)
+        return false;
+    const Step step{m_current, config, true, m_touched, touched, m_baseMoves};
+    m_current = config;
+    m_touched = touched;
+    m_changes.reset();
+    Step& last = m_undo.back();
+    last.after = config;
+    last.touchedAfter = touched;
+    if (last.before == last.after && last.touchedBefore == last.touchedAfter) {
+        // Stepped back to where the step began: nothing left to take back.
+        m_undo.pop_back();
+        m_stepOpen = false;
+    }
+    m_redo.clear();
+    if (m_observer)
+        m_observer(step);
+    return changed;
 }
 
 bool EditSession::SetCurrent(const ConverterConfig& config, bool edit, const EditParts& touched)
@@ -253,6 +284,7 @@ bool EditSession::Undo()
 {
     if (m_undo.empty())
         return false;
+    m_stepOpen = false;
     m_redo.push_back(m_undo.back());
     m_undo.pop_back();
     const Step& step = m_redo.back();
@@ -264,6 +296,7 @@ bool EditSession::Redo()
 {
     if (m_redo.empty())
         return false;
+    m_stepOpen = false;
     m_undo.push_back(m_redo.back());
     m_redo.pop_back();
     const Step& step = m_undo.back();
@@ -291,6 +324,7 @@ void EditSession::SetBase(const ConverterConfig& base, const ConverterConfig& cu
     m_touched = step.touchedAfter;
     m_changes.reset();
     ++m_baseMoves;
+    m_stepOpen = false;
     if (!keepHistory) {
         m_undo.clear();
         m_redo.clear();

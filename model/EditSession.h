@@ -8,12 +8,13 @@
 //
 // Every change is reported to one observer with the configuration before and after it, so
 // that a history can keep the steps (a configuration is a few hundred bytes) and take one
-// back by loading its `before`.
+// back by loading its `before`. Consecutive steps of the judgement time's up-down control
+// make one step of the history (edit::SetJudgementTime).
 //
 // The session also says which parts (the settings pages' shares) the user touched since the
 // base last moved: an edit from a page touches its part even when it leaves the value as it
-// was (a radio button clicked again, a step of the judgement time not yet taken). A write
-// carries the touched parts whole and leaves the others as the base holds them.
+// was (a radio button clicked again). A write carries the touched parts whole and leaves
+// the others as the base holds them.
 #pragma once
 
 #include <bitset>
@@ -79,8 +80,12 @@ struct SetSetting {
     std::size_t byte;  // FunctionSettings::kJudgementTime .. kKeyboardType
     std::uint8_t value;
 };
+// The judgement time. step: one step of the up-down control (a click on its arrows, the
+// up or down key); it merges with the step just before when that was one too, so that
+// stepping 50 to 80 is one step of the history.
 struct SetJudgementTime {
     std::uint8_t value;
+    bool step = false;
 };
 // The three option bytes (record bytes 4..6) at once: one check box click may change
 // companion bits in more than one of them.
@@ -221,6 +226,9 @@ public:
 private:
     // Sets current, notifies; false when nothing changed.
     bool SetCurrent(const ConverterConfig& config, bool edit, const EditParts& touched);
+    // Sets current as SetCurrent does, folded into the step on top of the history; a step
+    // that ends where it began is dropped.
+    bool MergeCurrent(const ConverterConfig& config, const EditParts& touched);
     // Puts current and the touched parts to what a step left before or after it; notifies.
     void Restore(const ConverterConfig& config, const EditParts& touched);
     void SetBase(const ConverterConfig& base, const ConverterConfig& current, bool keepTouched,
@@ -237,6 +245,9 @@ private:
     std::vector<Step> m_undo;  // oldest first
     std::vector<Step> m_redo;  // the last one taken back last
     std::uint64_t m_baseMoves = 0;
+    // Whether the step on top of the history was a step of the judgement time's up-down
+    // control and nothing has happened since: the next such step merges with it.
+    bool m_stepOpen = false;
     Observer m_observer;
     mutable std::optional<std::vector<ConfigChange>> m_changes;  // Diff(base, current), made when asked
 };

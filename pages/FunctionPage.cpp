@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QValidator>
+#include <algorithm>
 
 #include "model/FunctionSettings.h"
 #include "pages/ModalSeam.h"
@@ -206,7 +207,7 @@ void CFunctionPage::CreateControls()
             break;
         case kUpDown:
             m_spin = new CUpDownCtrl(this);
-            connect(m_spin, &CUpDownCtrl::DeltaPos, this, [this] { OnSpinDelta(); });
+            connect(m_spin, &CUpDownCtrl::DeltaPos, this, [this](int position, int delta) { OnSpinDelta(position, delta); });
             control = m_spin;
             break;
         case kStatic:
@@ -312,36 +313,20 @@ void CFunctionPage::OnOptionClicked(QCheckBox* box, int id)
         ApplyEnablingRule();
 }
 
-void CFunctionPage::OnSpinDelta()
+void CFunctionPage::OnSpinDelta(int position, int delta)
 {
-    // The up-down control writes the new number into the edit field itself; the judgement
-    // time is taken from there only by SaveData. The step is an edit of the page all the
-    // same: the session keeps the held time and counts the page touched.
-    Edit(edit::SetJudgementTime{JudgementTime()});
+    // Every step is an edit of the session, which merges consecutive steps into one step of
+    // its history. The up-down control then writes the same number into the edit field.
+    const int next = std::clamp(position + delta, int{FunctionSettings::kJudgementMin}, int{FunctionSettings::kJudgementMax});
+    Edit(edit::SetJudgementTime{static_cast<std::uint8_t>(next), true});
 }
 
-bool CFunctionPage::SaveData()
+bool CFunctionPage::SaveDataForWrite(bool toFile)
 {
-    const QString text = m_edit->text();
-    bool isNumber = false;
-    const uint value = text.toUInt(&isNumber);
-    if (!isNumber || value < FunctionSettings::kJudgementMin || value > FunctionSettings::kJudgementMax) {
-        ModalSeam::MessageBox(this, kJudgementRangeText.arg(text), kJudgementRangeCaption, QMessageBox::Warning,
-                              QMessageBox::Ok);
-        return false;
-    }
-    SetJudgementTime(static_cast<std::uint8_t>(value));
-    return true;
-}
-
-bool CFunctionPage::SaveDataForWrite(bool take, bool toFile)
-{
-    const bool taken = !take || SaveData();  // a refused edit has had its message
     const std::uint8_t judgementTime = JudgementTime();
     if (judgementTime < FunctionSettings::kJudgementMin || judgementTime > FunctionSettings::kJudgementMax) {
-        if (taken)
-            ModalSeam::MessageBox(this, kJudgementRangeText.arg(judgementTime), kJudgementRangeCaption,
-                                  QMessageBox::Warning, QMessageBox::Ok);
+        ModalSeam::MessageBox(this, kJudgementRangeText.arg(judgementTime), kJudgementRangeCaption,
+                              QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     if (toFile && KeyboardType() >= FunctionSettings::kTypeCount) {
@@ -350,13 +335,4 @@ bool CFunctionPage::SaveDataForWrite(bool take, bool toFile)
         return false;
     }
     return true;
-}
-
-std::uint8_t CFunctionPage::ShownJudgementTime() const
-{
-    bool isNumber = false;
-    const uint value = m_edit->text().toUInt(&isNumber);
-    if (!isNumber || value < FunctionSettings::kJudgementMin || value > FunctionSettings::kJudgementMax)
-        return JudgementTime();
-    return static_cast<std::uint8_t>(value);
 }

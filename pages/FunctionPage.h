@@ -23,22 +23,15 @@ public:
                       std::uint8_t option3, std::uint8_t keyboardType);
     // Sets every control from the session's record.
     void ShowSession() override;
-    // Takes the judgement time back from its edit field into the session. A value outside
-    // 5..250 is refused with a message and false; the session then keeps the value it held.
-    bool SaveData();
-    // Before a write (Apply, a saved file): takes the edit field back as SaveData does when
-    // take is set, then says whether the page holds values a write may carry. A judgement time
-    // outside 5..250 (the converter may have held one) is refused with a message, once; the
-    // caller then writes nothing. A keyboard type without a radio button is carried to the
-    // converter as it was, but refused for a file (a configuration file holds only types that
-    // exist).
-    bool SaveDataForWrite(bool take, bool toFile);
-    // The judgement time the edit field shows when it is a value SaveData would take,
-    // else the one the page holds. No message.
-    std::uint8_t ShownJudgementTime() const;
+    // Before a write (Apply, a saved file): whether the page holds values a write may carry.
+    // A judgement time outside 5..250 (the converter may have held one) is refused with a
+    // message; the caller then writes nothing. A keyboard type without a radio button is
+    // carried to the converter as it was, but refused for a file (a configuration file holds
+    // only types that exist).
+    bool SaveDataForWrite(bool toFile);
 
-    // The session's values of the page: the judgement time held (the edit field may show a
-    // stepped one not yet taken), the option bytes (in the low 8 bits) and the keyboard type.
+    // The session's values of the page: the judgement time (the edit field shows it; every
+    // step of the up-down control is an edit of the session), the option bytes (in the low 8 bits) and the keyboard type.
     std::uint8_t JudgementTime() const;
     std::uint32_t Option1() const;
     std::uint32_t Option2() const;
@@ -59,7 +52,7 @@ private:
     void SetRadioTabStop();
     void OnKeyboardType(std::uint8_t type);
     void OnOptionClicked(QCheckBox* box, int id);
-    void OnSpinDelta();
+    void OnSpinDelta(int position, int delta);
 
     QRadioButton* m_radios[3] = {};
     QLineEdit* m_edit = nullptr;      // 1017

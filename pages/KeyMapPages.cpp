@@ -36,15 +36,28 @@ std::u16string_view ToView(const QString& text)
 constexpr int kCaptionMargin = 1;
 // A caption is printed no smaller than this share of the dialog font, in percent.
 constexpr int kSmallestCaption = 75;
-// The second line starts at this share of the key's height, in percent, and is printed at
-// most this large and no smaller than that, in percent of the dialog font.
+// The second line starts at this share of the key's height, in percent, or lower where the
+// caption needs the room; it is printed at most this many points smaller than the dialog
+// font and no smaller than that, so that it stays readable.
 constexpr int kRemapLineTop = 52;
-constexpr int kRemapLargest = 80;
-constexpr int kRemapSmallest = 60;
+constexpr double kRemapLargestLess = 1;
+constexpr double kRemapSmallestLess = 2;
 
 int PixelSize(const QFont& font)
 {
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+double PointSize(const QFont& font)
+{
+    return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+}
+
+// The dialog font made the given number of points smaller.
+QFont Smaller(QFont font, double less)
+{
+    font.setPointSizeF(std::max(1.0, PointSize(font) - less));
+    return font;
 }
 }  // namespace
 
@@ -74,34 +87,51 @@ void CKeyButton::SetEdited(bool edited)
     update();
 }
 
+QRect CKeyButton::MarkClearRect() const
+{
+    // Everything the key writes lies below the edit mark's corner, whether the mark is shown
+    // or not, so that nothing moves when a key is edited.
+    const int clear = EditMarkOf(size()).boundingRect().bottom() + 1;
+    QRect inner = rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
+    inner.setTop(std::max(inner.top(), clear));
+    return inner;
+}
+
 QRect CKeyButton::CaptionRect() const
 {
-    QRect caption = rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
-    if (!m_remapText.isEmpty())
-        caption.setBottom(height() * kRemapLineTop / 100 - 1);
+    QRect caption = MarkClearRect();
+    if (m_remapText.isEmpty()) {
+        // Centred in the key as a whole: as far from the lower edge as from the mark's corner.
+        caption.setBottom(height() - 1 - caption.top());
+        return caption;
+    }
+    caption.setBottom(RemapRect().top() - 1);
     return caption;
 }
 
 QRect CKeyButton::RemapRect() const
 {
-    QRect line = rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
-    line.setTop(height() * kRemapLineTop / 100);
+    QRect line = MarkClearRect();
+    // Under a caption of one line, as high as its text is laid out (which may be more than
+    // the font's height).
+    const int captionLine = QFontMetrics(CaptionFont())
+                                .boundingRect(QRect(0, 0, line.width(), height()), Qt::TextSingleLine, text())
+                                .height();
+    line.setTop(std::max(height() * kRemapLineTop / 100, line.top() + captionLine));
     return line;
 }
 
 QFont CKeyButton::RemapFont() const
 {
-    QFont line = font();
-    const int fullSize = PixelSize(line);
-    const int width = RemapRect().width();
-    int size = std::max(1, fullSize * kRemapLargest / 100);
-    for (; size * 100 > fullSize * kRemapSmallest; --size) {
-        line.setPixelSize(size);
-        if (QFontMetrics(line).horizontalAdvance(m_remapText) <= width)
+    const QRect room = RemapRect();
+    for (double less = kRemapLargestLess; less < kRemapSmallestLess; less += 0.5) {
+        const QFont line = Smaller(font(), less);
+        const QFontMetrics metrics(line);
+        if (metrics.horizontalAdvance(m_remapText) <= room.width() &&
+            metrics.boundingRect(room, Qt::TextSingleLine, m_remapText).height() <= room.height())
             return line;
     }
-    line.setPixelSize(std::max(1, size));
-    return line;
+    return Smaller(font(), kRemapSmallestLess);
 }
 
 QString CKeyButton::ShownRemapText() const
@@ -128,7 +158,7 @@ QFont CKeyButton::CaptionFont() const
 {
     QFont caption = font();
     const int fullSize = PixelSize(caption);
-    const int width = CaptionRect().width();
+    const int width = MarkClearRect().width();  // the caption's width, whatever its height
     for (int size = fullSize; size * 100 >= fullSize * kSmallestCaption; --size) {
         caption.setPixelSize(size);
         if (QFontMetrics(caption).horizontalAdvance(text()) <= width)
@@ -279,6 +309,8 @@ void CKeyMapPageBase::RefreshKeys()
             tip << ToQString(key.row->label) + QStringLiteral(" \u2192 ") + CodeName(code);
         if (const QString plain = PlainToolTip(key.id); !plain.isEmpty())
             tip << plain;
+        if (key.choices.size() <= 2)  // one name and the empty text that ends the list
+            tip << CKeyModifyDlg::kFixedKeyText;
         if (edited)
             tip << QStringLiteral("適用していない変更があります。");
         button->setToolTip(tip.join(QLatin1Char('\n')));

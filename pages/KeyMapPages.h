@@ -44,8 +44,10 @@ public:
     QRect CaptionRect() const;
     QFont CaptionFont() const;
     int CaptionFlags() const;
-    // Where the second line is drawn, its font, and the text drawn there: shortened to fit,
-    // or for a name of two words on a narrow key, the words on two lines.
+    // Where the second line is drawn, its font (one or two points smaller than the dialog
+    // font), and the text drawn there: shortened to fit, or for a name of two words on a key
+    // with room for two lines, the words on two lines. Caption and second line lie below the
+    // edit mark's corner and apart from each other.
     QRect RemapRect() const;
     QFont RemapFont() const;
     QString ShownRemapText() const;
@@ -54,6 +56,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The key's inside below the edit mark's corner.
+    QRect MarkClearRect() const;
+
     QString m_remapText;
     bool m_edited = false;
 };

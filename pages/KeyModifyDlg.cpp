@@ -9,6 +9,8 @@
 #include "pages/FocusFrames.h"
 #include "pages/ModalSeam.h"
 
+const QString CKeyModifyDlg::kFixedKeyText = QStringLiteral("このキーは変更できません。");
+
 CKeyModifyDlg::CKeyModifyDlg(QWidget* parent) : QDialog(parent)
 {
     QFont font = DialogFont();
@@ -58,6 +60,7 @@ void CKeyModifyDlg::OnInitDialog()
     // Entries go in by position, so the caller's order is kept exactly.
     for (const QString* text = m_pChoiceList; !text->isEmpty(); ++text)
         m_cbChoices->insertItem(m_cbChoices->count(), *text);
+    m_cbChoices->setToolTip(m_cbChoices->count() == 1 ? kFixedKeyText : QString());
     m_cbChoices->setCurrentIndex(-1);
     if (!m_strChoice.isEmpty()) {
         for (int i = 0; i < m_cbChoices->count(); ++i) {

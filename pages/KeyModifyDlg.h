@@ -14,6 +14,9 @@ class CKeyModifyDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxLabelLength = 20;
+    // Said of a key whose list holds one text: there is nothing to choose. The key's tooltip
+    // says it, and the chooser's list when it opens all the same.
+    static const QString kFixedKeyText;
 
     explicit CKeyModifyDlg(QWidget* parent = nullptr);
 

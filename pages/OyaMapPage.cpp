@@ -309,6 +309,8 @@ void COyaMapPage::RefreshFaces()
         if (def.redFrame[index] && def.choices[index][1])
             tip << QStringLiteral("赤枠: 「%1」のほかに「%2」も選べます。")
                        .arg(QString::fromUtf16(def.choices[index][0]), QString::fromUtf16(def.choices[index][1]));
+        if (!def.choices[index][1])
+            tip << CKeyModifyDlg::kFixedKeyText;
         if (edited)
             tip << QStringLiteral("適用していない変更があります。");
         button->setToolTip(tip.join(QLatin1Char('\n')));

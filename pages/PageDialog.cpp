@@ -12,7 +12,8 @@
 
 QPolygon EditMarkOf(const QSize& key)
 {
-    const int size = std::max(5, key.height() / 4);
+    // A fifth of the key's height: seen at a glance, and leaving the key's texts room below it.
+    const int size = std::max(5, key.height() / 5);
     const int right = key.width() - 3;
     const int top = 2;
     return QPolygon({QPoint(right - size, top), QPoint(right, top), QPoint(right, top + size)});

@@ -11,7 +11,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/AboutDlg.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv)
     // Before the first tick: the connect prompt, the pages' own defaults.
     bool ok = Save(dialog, dir, QStringLiteral("before.png"));
     // The attach runs on the worker: timed from the tick that starts it to its result. The
-    // emulator may still be setting up: tick for up to three seconds.
+    // emulator may still be setting up, on a busy machine for a while: tick for up to thirty
+    // seconds.
     QElapsedTimer attach;
     qint64 attachUs = -1;
     QElapsedTimer waited;
@@ -82,9 +84,12 @@ int main(int argc, char** argv)
             attachUs = attach.nsecsElapsed() / 1000;
             break;
         }
-        if (waited.elapsed() > 3000)
+        if (waited.elapsed() > 30000)
             break;
-        QThread::msleep(10);
+        // The search runs on the worker and reports through the event loop: run it meanwhile.
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     // A user's edits, not applied yet: CTRL sends Alt, 英字 Tab, PF15 Num Lock, the right
     // thumb key F14, and ";" on the left-thumb map gives ヶ.

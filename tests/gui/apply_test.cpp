@@ -157,7 +157,7 @@ private slots:
     void writesWhatTheFlagsSay();
     void failedWriteKeepsChangesPending_data();
     void failedWriteKeepsChangesPending();
-    void rejectedJudgementTimeGoesOnWithTheHeldValue();
+    void judgementTimeWrittenIsTheSessionsNotTheFields();
     void yesInTheWriteBoxEndsTheProgram();
     void aSignalDuringApplyLetsTheWriteFinishThenEnds();
     void aFailedApplyOffersToWriteTheBackupBack_data();
@@ -291,10 +291,11 @@ void ApplyTest::failedWriteKeepsChangesPending()
     QVERIFY(!a.dlg.ApplyButton().isEnabled());
 }
 
-void ApplyTest::rejectedJudgementTimeGoesOnWithTheHeldValue()
+void ApplyTest::judgementTimeWrittenIsTheSessionsNotTheFields()
 {
-    // The page refuses an out-of-range time with its own message; the settings write still
-    // goes, with the time the page held.
+    // The field only shows the session's time: a number put into it otherwise than by a step
+    // (it is read-only) is not taken. The settings write goes with the time the session holds,
+    // with no word about the field.
     Attached a;
     QVERIFY(a.attached);
     const std::uint8_t held = a.dlg.FunctionPage().JudgementTime();
@@ -304,9 +305,8 @@ void ApplyTest::rejectedJudgementTimeGoesOnWithTheHeldValue()
     a.dlg.FunctionPage().SetChangeFlag(true);
     a.dlg.Tick();
     QVERIFY(ApplyAndWait(a.dlg));
-    QCOMPARE(a.boxes.Boxes().size(), std::size_t{2});
-    QCOMPARE(a.boxes.Boxes()[0].caption, CFunctionPage::kJudgementRangeCaption);
-    QCOMPARE(a.boxes.Boxes()[1].caption, QStringLiteral("Write"));
+    QCOMPARE(a.boxes.Boxes().size(), std::size_t{1});
+    QCOMPARE(a.boxes.Boxes()[0].caption, QStringLiteral("Write"));
     QCOMPARE(Words(a.converter->TakeRequests()), QStringList{QStringLiteral("s")});
     QCOMPARE(FunctionSettings::At(a.converter->Settings(), FunctionSettings::kJudgementTime), held);
 }

@@ -345,11 +345,11 @@ void FunctionPageTest::judgementTime()
     QTest::mouseClick(down, Qt::LeftButton);
     QCOMPARE(edit->text(), QStringLiteral("51"));
     QVERIFY(page.ChangeFlag());
-    QCOMPARE(page.JudgementTime(), 50);  // taken over only by SaveData
+    QCOMPARE(page.JudgementTime(), 51);  // every step is an edit of the session
     // Typing does nothing: the field is read-only.
     QTest::keyClicks(edit, QStringLiteral("7"));
     QCOMPARE(edit->text(), QStringLiteral("51"));
-    QVERIFY(BoxesDuring([&] { QVERIFY(page.SaveData()); }).isEmpty());
+    QVERIFY(BoxesDuring([&] { QVERIFY(page.SaveDataForWrite(false)); }).isEmpty());
     QCOMPARE(page.JudgementTime(), 51);
 
     // The range ends at 5 and 250.
@@ -368,9 +368,11 @@ void FunctionPageTest::judgementTime()
     Show(page, {251, 0x4F, 0x00, 0xC0, 2});
     QTest::keyClick(edit, Qt::Key_Up);
     QCOMPARE(edit->text(), QStringLiteral("250"));
+    QCOMPARE(page.JudgementTime(), 250);
     Show(page, {3, 0x4F, 0x00, 0xC0, 2});
     QTest::keyClick(edit, Qt::Key_Down);
     QCOMPARE(edit->text(), QStringLiteral("5"));
+    QCOMPARE(page.JudgementTime(), 5);
 }
 
 void FunctionPageTest::judgementTimeCheck_data()
@@ -391,14 +393,13 @@ void FunctionPageTest::judgementTimeCheck()
     QFETCH(int, shown);
     QFETCH(bool, accepted);
 
+    // A value the converter held, checked before a write: refused or not, it stays.
     CFunctionPage page;
-    Show(page, {50, 0x4F, 0x00, 0x80, 2});
     Show(page, {shown, 0x4F, 0x00, 0x80, 2});
-    page.SetJudgementTime(50);  // what the page held: a refused value leaves it alone
     bool result = !accepted;
-    const QStringList boxes = BoxesDuring([&] { result = page.SaveData(); });
+    const QStringList boxes = BoxesDuring([&] { result = page.SaveDataForWrite(false); });
     QCOMPARE(result, accepted);
-    QCOMPARE(page.JudgementTime(), accepted ? shown : 50);
+    QCOMPARE(page.JudgementTime(), shown);
     if (accepted) {
         QVERIFY(boxes.isEmpty());
     } else {

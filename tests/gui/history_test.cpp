@@ -26,6 +26,8 @@ private slots:
     void sequences_data();
     void sequences();
     void stepsAreNamed();
+    void judgementTimeSteps_data();
+    void judgementTimeSteps();
 };
 
 // Each letter of a sequence: C CTRL -> Alt, T right thumb -> F14, K left thumb ";" -> ヶ,
@@ -123,6 +125,56 @@ void HistoryTest::stepsAreNamed()
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0], dlg.UndoAction());
     QCOMPARE(items[1], dlg.RedoAction());
+}
+
+// Letters as in sequences, and R a click on ローマ字出力, J the up key in the judgement
+// time's field, S a click on its up arrow. From 50 with romaji output off.
+void HistoryTest::judgementTimeSteps_data()
+{
+    const QString romajiStep = u"「機能設定 親指シフト入力ローマ字出力機能 → オン」"_qs;
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<int>("judgementTime");
+    QTest::addColumn<QString>("undoText");
+    QTest::addColumn<QString>("redoText");
+    QTest::newRow("by arrow key") << "RJJJ" << 53 << u"「同時打鍵判定 50 → 53」を元に戻す(&U)"_qs << CNubrelDlg::kRedoText;
+    QTest::newRow("by spin arrow") << "RSSS" << 53 << u"「同時打鍵判定 50 → 53」を元に戻す(&U)"_qs << CNubrelDlg::kRedoText;
+    QTest::newRow("merged, undone alone") << "RJJSSu" << 50 << romajiStep + u"を元に戻す(&U)"_qs
+                                          << u"「同時打鍵判定 50 → 54」をやり直す(&R)"_qs;
+    QTest::newRow("merged, redone") << "RJJSSuy" << 54 << u"「同時打鍵判定 50 → 54」を元に戻す(&U)"_qs
+                                    << CNubrelDlg::kRedoText;
+    QTest::newRow("after another step, its own") << "RJJCS" << 53 << u"「同時打鍵判定 52 → 53」を元に戻す(&U)"_qs
+                                                  << CNubrelDlg::kRedoText;
+}
+
+void HistoryTest::judgementTimeSteps()
+{
+    QFETCH(QString, sequence);
+    QFETCH(int, judgementTime);
+    QFETCH(QString, undoText);
+    QFETCH(QString, redoText);
+    AttachedDialog session;
+    QVERIFY(session.Attach());
+    CNubrelDlg& dlg = session.Dlg();
+    for (const QChar c : sequence) {
+        if (session.Edit(c))
+            continue;
+        if (c == QLatin1Char('u'))
+            dlg.OnUndo();
+        else if (c == QLatin1Char('y'))
+            dlg.OnRedo();
+    }
+    QCOMPARE(int(FunctionSettings::At(dlg.Session().Current().record, FunctionSettings::kJudgementTime)), judgementTime);
+    QCOMPARE(dlg.FunctionPage().Control(1017)->property("text").toString(), QString::number(judgementTime));
+    QCOMPARE(dlg.UndoAction()->text(), undoText);
+    QCOMPARE(dlg.RedoAction()->text(), redoText);
+    // The review before Apply lists what the session holds; cancelled, nothing is written.
+    session.Boxes().AnswerReview(false);
+    QVERIFY(session.Apply());
+    QCOMPARE(session.Boxes().Reviews().size(), std::size_t{1});
+    const QStringList& rows = session.Boxes().Reviews().front();
+    const QString judgementRow = u"機能設定\t同時打鍵判定\t50\t"_qs + QString::number(judgementTime);
+    QCOMPARE(rows.filter(u"同時打鍵判定"_qs).join(u'|'), judgementTime == 50 ? QString() : judgementRow);
+    QCOMPARE(int(FunctionSettings::At(session.Held().record, FunctionSettings::kJudgementTime)), 50);
 }
 
 QTEST_MAIN(HistoryTest)

@@ -309,15 +309,19 @@ void KeyMapTest::remapShownOnTheKey()
         QVERIFY(button);
         QVERIFY(!button->IsEdited());
         if (other.id != id) {
-            // Every other key sends its factory code: no second line; only the thumb keys explain themselves.
+            // Every other key sends its factory code: no second line; the thumb keys explain
+            // themselves, and a key with one name says that it cannot be changed.
             QVERIFY2(button->RemapText().isEmpty(), qPrintable(button->text()));
-            QCOMPARE(button->toolTip().isEmpty(), other.edits >= 0);
+            if (other.edits < 0)
+                QVERIFY(!button->toolTip().isEmpty());
+            else
+                QCOMPARE(button->toolTip(), other.choices.size() == 1 ? CKeyModifyDlg::kFixedKeyText : QString());
         }
     }
     CKeyButton* button = keys->KeyButtonById(id);
     QCOMPARE(button->RemapText(), line);
     if (tip.isEmpty())
-        QCOMPARE(button->toolTip(), QString());
+        QCOMPARE(button->toolTip(), row->choices.size() == 1 ? CKeyModifyDlg::kFixedKeyText : QString());
     else
         QVERIFY2(button->toolTip().section(QLatin1Char('\n'), 0, 0).startsWith(tip), qPrintable(button->toolTip()));
     // The caption stays as the template gives it, on its own line above the code's name,

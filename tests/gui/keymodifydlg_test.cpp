@@ -21,6 +21,7 @@ struct Seen {
     QString label;
     QStringList entries;
     int preselected = -2;
+    QString listTip;
     bool listHasFocus = false;
     bool okIsDefault = false;
 };
@@ -101,6 +102,7 @@ void KeyModifyDlgTest::choices()
         for (int i = 0; i < combo->count(); ++i)
             seen.entries << combo->itemText(i);
         seen.preselected = combo->currentIndex();
+        seen.listTip = combo->toolTip();
         seen.listHasFocus = chooser->focusWidget() == combo;
         seen.okIsDefault = chooser->findChild<QPushButton*>(QStringLiteral("1"))->isDefault();
         if (pick >= 0)
@@ -141,6 +143,8 @@ void KeyModifyDlgTest::choices()
     QCOMPARE(seen.label, QStringLiteral("SCROLL LOCK"));
     QCOMPARE(seen.entries, entries);
     QCOMPARE(seen.preselected, preselected);
+    // A list of one text has nothing to choose, and says so.
+    QCOMPARE(seen.listTip, entries.size() == 1 ? CKeyModifyDlg::kFixedKeyText : QString());
     QVERIFY(seen.listHasFocus);
     QVERIFY(seen.okIsDefault);
     QCOMPARE(dialog.m_strChoice, answer);

@@ -12,6 +12,7 @@
 
 #include "model/ConverterConfig.h"
 #include "chart/LayoutChart.h"
+#include "format/Presets.h"
 #include "pages/OyaMapPage.h"
 
 namespace {
@@ -179,6 +180,31 @@ private slots:
         const QRect h = chart.KeyRect(29).toRect();
         QCOMPARE(png.pixelColor(a.center().x(), a.top() + 8), COyaMapPage::kLeftHand);
         QCOMPARE(png.pixelColor(h.center().x(), h.top() + 8), COyaMapPage::kRightHand);
+    }
+
+    // No face covers another: the corner boxes, the middle glyph, the caption and the remap
+    // note of every key lie apart, inside the key, by their glyphs' outlines (so at any
+    // resolution the chart is drawn at). The factory maps put ひ, す, ふ, け and う under
+    // corner boxes; remapped keys add the note beside the caption.
+    void FacesOfAKeyNeverMeet()
+    {
+        ConverterConfig config = ConverterConfig::Factory();
+        config.image[kKeyRemapOffset + 17] = 0x04;  // device key "Q" sends "A"
+        config.image[kKeyRemapOffset + 18] = 0x29;  // device key "W" sends ESC
+        config.image[kKeyRemapOffset + 30] = 0x00;  // device key "A" sends nothing
+        for (const ConverterConfig& shown : {ConverterConfig::Factory(), config, WithThumbMapsSwapped(config)}) {
+            const LayoutChart chart(shown, QStringLiteral("x"), QDate(2026, 1, 31));
+            for (std::size_t key = 0; key < LayoutChart::kKeyCount; ++key) {
+                const std::vector<QRectF> boxes = chart.FaceBoxes(key);
+                QVERIFY(!boxes.empty());  // the caption at least
+                const QString where = chart.Faces(key).caption;
+                for (std::size_t i = 0; i < boxes.size(); ++i) {
+                    QVERIFY2(chart.KeyRect(key).contains(boxes[i]), qPrintable(where));
+                    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                        QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(QStringLiteral("%1: %2 and %3").arg(where).arg(i).arg(j)));
+                }
+            }
+        }
     }
 
     void RemappedKeySaysWhatItSendsAndTypes()

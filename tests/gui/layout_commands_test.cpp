@@ -4,6 +4,7 @@
 // printer turned into a PDF file), and yab files written and read back as edits, a file
 // with problem cells only after the user agreed, a broken one not at all.
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPrintDialog>
@@ -94,6 +95,51 @@ private slots:
         m_commands->PrintAction()->trigger();
         QVERIFY(FileBytes(path).startsWith("%PDF-"));
         QVERIFY(recorder.Boxes().empty());
+    }
+
+    // The filter chosen gives the format and the extension of a name typed without one; a
+    // name with a chart's extension keeps its format, one with another takes the filter's.
+    void ChartFormatFollowsFilterAndExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("start");
+        const QByteArray pdf("%PDF-"), svg("<?xml"), png("\x89PNG");
+        QTest::newRow("SVG filter, no extension") << "配列表" << "SVG (*.svg)" << "配列表.svg" << svg;
+        QTest::newRow("PNG filter, no extension") << "配列表" << "PNG (*.png)" << "配列表.png" << png;
+        QTest::newRow("PDF filter, no extension") << "配列表" << "PDF (*.pdf)" << "配列表.pdf" << pdf;
+        QTest::newRow("SVG filter, .png name") << "配列表.png" << "SVG (*.svg)" << "配列表.png" << png;
+        QTest::newRow("PNG filter, .PDF name") << "配列表.PDF" << "PNG (*.png)" << "配列表.PDF" << pdf;
+        QTest::newRow("SVG filter, other extension") << "配列表.v2" << "SVG (*.svg)" << "配列表.v2" << svg;
+    }
+    void ChartFormatFollowsFilterAndExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, start);
+        QTemporaryDir dir;
+        ModalRecorder recorder;
+        recorder.OnOtherDialog([&](QDialog& d) {
+            auto* files = qobject_cast<QFileDialog*>(&d);
+            QVERIFY(files);
+            // Chosen in the filter box as the user chooses it: the arrow keys step through it.
+            auto* box = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(box);
+            const int wanted = box->findText(filter);
+            QVERIFY(wanted >= 0);
+            while (box->currentIndex() < wanted)
+                QTest::keyClick(box, Qt::Key_Down);
+            QCOMPARE(files->selectedNameFilter(), filter);
+            files->setDirectory(dir.path());
+            files->selectFile(typed);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        m_commands->ExportChartAction()->trigger();
+        QVERIFY(recorder.Boxes().empty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QVERIFY(FileBytes(dir.filePath(written)).startsWith(start));
     }
 
     void YabFileGoesOutAndComesBackAsEdits()

@@ -33,6 +33,7 @@ private slots:
     void cleanup() { ModalSeam::SetHook({}); }
     void dialogFontIsTheResolvedJapaneseGothic();
     void everyTabFits();
+    void keyTextsClearTheEditMark();
     void boxesFit();
     void chooserFits();
     void reviewListFits();
@@ -75,6 +76,43 @@ void LayoutFitTest::everyTabFits()
         findings << LayoutFindings(dlg, dlg.TabControl().tabText(tab));
     }
     findings.removeDuplicates();  // the dialog's own controls are seen on every tab
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+}
+
+// On every key of both key pages, remapped and edited: the second line at least two points
+// smaller than the dialog font, no more; the caption and the second line inside the key,
+// apart from each other and from the edit mark's corner.
+void LayoutFitTest::keyTextsClearTheEditMark()
+{
+    CNubrelDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QStringList findings;
+    for (int tab : {1, 2}) {
+        dlg.TabControl().setCurrentIndex(tab);  // a page makes its keys when first shown
+        QCoreApplication::processEvents();
+        const QList<CKeyButton*> keys = dlg.Page(tab).findChildren<CKeyButton*>();
+        QVERIFY(keys.size() > 40);
+        for (CKeyButton* key : keys) {
+            const QRegion mark(EditMarkOf(key->size()));
+            for (const QString& remap : {u"英数 / Caps Lock"_qs, u"ひらがな / カタカナ"_qs, u"Alt"_qs, u"Num Lock"_qs}) {
+                key->SetRemapText(remap);
+                key->SetEdited(true);
+                const QString where = QStringLiteral("%1 \"%2\" (%3)").arg(key->objectName(), key->text(), remap);
+                if (key->RemapFont().pointSizeF() < key->font().pointSizeF() - 2)
+                    findings << where + QStringLiteral(": second line at %1 pt").arg(key->RemapFont().pointSizeF());
+                const QRect caption = QFontMetrics(key->CaptionFont()).boundingRect(key->CaptionRect(), key->CaptionFlags(), key->text());
+                const QRect line = QFontMetrics(key->RemapFont())
+                                       .boundingRect(key->RemapRect(), Qt::AlignHCenter | Qt::AlignTop, key->ShownRemapText());
+                if (mark.intersects(caption) || mark.intersects(line))
+                    findings << where + QStringLiteral(": under the edit mark");
+                if (caption.intersects(line))
+                    findings << where + QStringLiteral(": caption and second line overlap");
+                if (!key->rect().contains(line))
+                    findings << where + QStringLiteral(": second line outside the key");
+            }
+        }
+    }
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 

@@ -355,7 +355,9 @@ private slots:
                         static_cast<std::uint8_t>(row.codes[static_cast<std::size_t>(index)][1])));
                     QCOMPARE(tip, u"赤枠: 「無し」のほかに「%1」も選べます。"_qs.arg(second));
                 } else {
-                    QCOMPARE(tip, QString());
+                    // A key with one kana to choose says that it cannot be changed.
+                    const bool fixed = row.codes[static_cast<std::size_t>(index)].size() == 1;
+                    QCOMPARE(tip, fixed ? CKeyModifyDlg::kFixedKeyText : QString());
                 }
             }
         }

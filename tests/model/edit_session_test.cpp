@@ -378,6 +378,30 @@ const HistoryCase kHistoryCases[] = {
     {"BackToBaseUndone",
      {Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), Do(edit::BackToBase{}, P::None), kUndo},
      80, 0x04, {P::KeyMap1}, true, true},
+    // Steps of the judgement time's up-down control merge into one step of the history;
+    // the edit before them stays a step of its own.
+    {"JudgementStepsUndoneTogether",
+     {Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), Do(edit::SetJudgementTime{81, true}, P::Function),
+      Do(edit::SetJudgementTime{82, true}, P::Function), Do(edit::SetJudgementTime{83, true}, P::Function), kUndo},
+     80, 0x04, {P::KeyMap1}, true, true},
+    {"JudgementStepsRedoneTogether",
+     {Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), Do(edit::SetJudgementTime{81, true}, P::Function),
+      Do(edit::SetJudgementTime{82, true}, P::Function), kUndo, kRedo},
+     82, 0x04, {P::KeyMap1, P::Function}, true, false},
+    // A value set otherwise is no step of the control and stays a step of its own.
+    {"JudgementSetNotMerged",
+     {Do(edit::SetJudgementTime{81, true}, P::Function), Do(edit::SetJudgementTime{90}, P::Function), kUndo},
+     81, 0x14, {P::Function}, true, true},
+    // Undo and redo close the merged step: the next step is one of its own.
+    {"JudgementStepAfterRedoIsItsOwn",
+     {Do(edit::SetJudgementTime{81, true}, P::Function), kUndo, kRedo, Do(edit::SetJudgementTime{82, true}, P::Function),
+      kUndo},
+     81, 0x14, {P::Function}, true, true},
+    // Stepped back to the start value with the page touched before: no step is left.
+    {"JudgementSteppedBackLeavesNoStep",
+     {Do(edit::SetKeyCode{kKeyQ, 0x04}, P::KeyMap1), Do(edit::SetJudgementTime{80}, P::Function),
+      Do(edit::SetJudgementTime{81, true}, P::Function), Do(edit::SetJudgementTime{80, true}, P::Function), kUndo},
+     80, 0x04, {P::KeyMap1}, true, true},
 };
 
 class HistorySequence : public ::testing::TestWithParam<HistoryCase> {};

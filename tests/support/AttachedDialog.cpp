@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 
 AttachedDialog::AttachedDialog(const EmulatedConverter& initial) : m_converter(initial)
@@ -15,8 +16,22 @@ bool AttachedDialog::Attach() { return WaitForAttach(m_dlg); }
 
 bool AttachedDialog::Edit(QChar letter)
 {
-    constexpr int kMainTab = 1, kExtendedTab = 2, kLeftKanaTab = 4;
+    constexpr int kFunctionTab = 0, kMainTab = 1, kExtendedTab = 2, kLeftKanaTab = 4;
+    const auto judgementUp = [this](bool arrowKey) {
+        m_dlg.TabControl().setCurrentIndex(kFunctionTab);
+        QWidget* field = m_dlg.Page(kFunctionTab).Control(1017);
+        if (arrowKey) {
+            QTest::keyClick(field, Qt::Key_Up);
+            return;
+        }
+        for (QToolButton* arrow : m_dlg.Page(kFunctionTab).Control(1018)->findChildren<QToolButton*>())
+            if (arrow->arrowType() == Qt::UpArrow)
+                QTest::mouseClick(arrow, Qt::LeftButton);
+    };
     switch (letter.unicode()) {
+    case 'R': Click(kFunctionTab, 1005); return true;
+    case 'J': judgementUp(true); return true;
+    case 'S': judgementUp(false); return true;
     case 'C': Click(kMainTab, 1079, QStringLiteral("Alt")); return true;
     case 'T': Click(kMainTab, 1082, QStringLiteral("F14")); return true;
     case 'K': Click(kLeftKanaTab, 1059, QStringLiteral("ヶ")); return true;

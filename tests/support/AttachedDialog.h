@@ -29,8 +29,9 @@ public:
     // which gets `pick` selected and confirmed with OK; a null pick closes it at once with Esc.
     ChooserSeen Click(int tab, int id, const QString& pick = QString());
     // One edit of a short list that the history and key menu tests spell as letters:
-    // C CTRL -> Alt, T right thumb -> F14, K left thumb ";" -> ヶ, P PF15 -> End. False for
-    // any other letter (the caller's own steps).
+    // C CTRL -> Alt, T right thumb -> F14, K left thumb ";" -> ヶ, P PF15 -> End, R a click on
+    // 親指シフト入力ローマ字出力機能, J the up key in the judgement time's field, S a click on
+    // its up arrow. False for any other letter (the caller's own steps).
     bool Edit(QChar letter);
     // Waits until the poll has enabled Apply and clicks it; false when it never got enabled.
     [[nodiscard]] bool Apply();
